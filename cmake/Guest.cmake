@@ -1,0 +1,1 @@
+# Guest-code kit: assembles 68k sources at build time. Filled in below.
