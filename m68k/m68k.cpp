@@ -1,0 +1,365 @@
+// The 68EC020 interpreter: state, opcode table, the execute loop, the status
+// register, exceptions and the extension-word addressing shared by all groups.
+#include "m68k_internal.h"
+
+#include <cstdio>
+
+M68kState m68k;
+M68kHandler m68k_handlers[65536];
+uint8_t m68k_cycle_table[65536];
+unsigned m68k_table_conflicts;
+uint32_t m68k_ea_fault;
+
+// Fetch-effective-address and calculate-effective-address costs per kind
+// (cache case): Dn An (An) (An)+ -(An) (d16,An) (d8,An,Xn) .W .L (d16,PC) (d8,PC,Xn) #.
+const uint8_t m68k_fea_cycles[EA_KINDS] = {0, 0, 3, 4, 3, 3, 4, 3, 3, 3, 4, 0};
+const uint8_t m68k_cea_cycles[EA_KINDS] = {0, 0, 2, 2, 2, 2, 3, 2, 2, 2, 3, 0};
+
+// Exception processing in CPU cycles by vector. Interrupt autovectors (24-31)
+// take 30 on the 68020; the rest follow the same table's cache-case figures.
+static uint8_t exception_cycles[256];
+
+static void init_exception_cycles()
+{
+    for (unsigned v = 0; v < 256; v++) exception_cycles[v] = 20;
+    exception_cycles[0] = 0;      // reset: counted separately
+    exception_cycles[2] = 50;     // bus error
+    exception_cycles[3] = 50;     // address error
+    exception_cycles[5] = 38;     // zero divide
+    exception_cycles[6] = 40;     // CHK, CHK2
+    exception_cycles[9] = 25;     // trace
+    exception_cycles[14] = 25;    // format error
+    for (unsigned v = 15; v < 32; v++) exception_cycles[v] = 30;  // interrupts, spurious
+}
+
+static const int8_t ea_kind_table[64] = {
+    0, 0, 0, 0, 0, 0, 0, 0,   // Dn
+    1, 1, 1, 1, 1, 1, 1, 1,   // An
+    2, 2, 2, 2, 2, 2, 2, 2,   // (An)
+    3, 3, 3, 3, 3, 3, 3, 3,   // (An)+
+    4, 4, 4, 4, 4, 4, 4, 4,   // -(An)
+    5, 5, 5, 5, 5, 5, 5, 5,   // (d16,An)
+    6, 6, 6, 6, 6, 6, 6, 6,   // (d8,An,Xn)
+    7, 8, 9, 10, 11, -1, -1, -1,  // mode 7
+};
+
+int m68k_ea_kind(unsigned ea6) { return ea_kind_table[ea6 & 63]; }
+
+// Brief format: d8 + base + scaled index. Full format: optional base and
+// index, word or long base displacement, memory indirection before or after
+// indexing, word or long outer displacement.
+uint32_t m68k_index_address(uint32_t base)
+{
+    uint32_t ext = fetch16();
+    uint32_t index = m68k.dar[(ext >> 12) & 15];
+    if (!(ext & 0x800)) index = (uint32_t)(int16_t)index;
+    index <<= (ext >> 9) & 3;
+    if (!(ext & 0x100)) return base + (uint32_t)(int8_t)ext + index;
+
+    if (ext & 0x80) base = 0;
+    bool index_suppressed = ext & 0x40;
+    if (index_suppressed) index = 0;
+    uint32_t bd = 0;
+    switch ((ext >> 4) & 3) {
+    case 0: m68k_ea_fault = 1; break;
+    case 1: break;
+    case 2: bd = (uint32_t)(int16_t)fetch16(); break;
+    default: bd = fetch32(); break;
+    }
+    unsigned sel = ext & 7;
+    if ((ext & 8) || (sel == 4) || (index_suppressed && sel > 3)) m68k_ea_fault = 1;
+    if (sel == 0) return base + bd + index;
+    uint32_t od = 0;
+    if ((sel & 3) == 2) od = (uint32_t)(int16_t)fetch16();
+    else if ((sel & 3) == 3) od = fetch32();
+    if (sel & 4) return rd32(base + bd) + index + od;  // post-indexed
+    return rd32(base + bd + index) + od;              // pre-indexed
+}
+
+// ---------------------------------------------------------------------------
+// Status register and stack pointers.
+
+static uint32_t &sp_slot()
+{
+    if (!m68k.s) return m68k.usp;
+    return m68k.m ? m68k.msp : m68k.isp;
+}
+
+uint32_t m68k_get_sr()
+{
+    return m68k.t1 << 15 | m68k.t0 << 14 | m68k.s << 13 | m68k.m << 12 | m68k.imask << 8 | m68k_get_ccr();
+}
+
+void m68k_set_ccr(uint32_t ccr)
+{
+    m68k.x = (ccr >> 4) & 1;
+    m68k.n = (ccr >> 3) & 1;
+    m68k.z = (ccr >> 2) & 1;
+    m68k.v = (ccr >> 1) & 1;
+    m68k.c = ccr & 1;
+}
+
+void m68k_set_sr(uint32_t sr)
+{
+    sp_slot() = m68k.dar[15];
+    m68k.t1 = (sr >> 15) & 1;
+    m68k.t0 = (sr >> 14) & 1;
+    m68k.s = (sr >> 13) & 1;
+    m68k.m = (sr >> 12) & 1;
+    m68k.imask = (sr >> 8) & 7;
+    m68k_set_ccr(sr);
+    m68k.dar[15] = sp_slot();
+}
+
+// ---------------------------------------------------------------------------
+// Exceptions.
+
+static void jump_vector(unsigned vector)
+{
+    m68k.pc = rd32(m68k.vbr + vector * 4);
+    m68k.cycles += exception_cycles[vector];
+}
+
+// Enters supervisor mode with tracing off and returns the old status register.
+static uint32_t enter_supervisor()
+{
+    uint32_t old = m68k_get_sr();
+    m68k_set_sr((old & ~0xC000u) | 0x2000u);
+    return old;
+}
+
+void m68k_exception_format0(unsigned vector, uint32_t stacked_pc)
+{
+    uint32_t old = enter_supervisor();
+    push16(vector * 4);
+    push32(stacked_pc);
+    push16(old);
+    jump_vector(vector);
+}
+
+void m68k_exception_format2(unsigned vector, uint32_t stacked_pc, uint32_t insn_address)
+{
+    uint32_t old = enter_supervisor();
+    push32(insn_address);
+    push16(0x2000 | vector * 4);
+    push32(stacked_pc);
+    push16(old);
+    jump_vector(vector);
+}
+
+void m68k_illegal(uint32_t)
+{
+    m68k.no_trace = 1;
+    m68k_exception_format0(VEC_ILLEGAL, m68k.ppc);
+}
+
+void m68k_privilege_violation()
+{
+    m68k.no_trace = 1;
+    m68k_exception_format0(VEC_PRIVILEGE, m68k.ppc);
+}
+
+void m68k_line_a(uint32_t)
+{
+    m68k.no_trace = 1;
+    m68k_exception_format0(VEC_LINE_A, m68k.ppc);
+}
+
+void m68k_line_f(uint32_t)
+{
+    m68k.no_trace = 1;
+    m68k_exception_format0(VEC_LINE_F, m68k.ppc);
+}
+
+// An instruction fetch from an odd address: a short bus-cycle fault frame
+// (format $A, 16 words) with the fault address. A handler address that is odd
+// as well is a double fault: the CPU halts.
+static void address_error(uint32_t address)
+{
+    uint32_t old = enter_supervisor();
+    push32(0);                    // internal registers
+    push32(0);                    // data output buffer
+    push32(0);                    // internal registers
+    push32(address);              // fault address
+    push16(0);                    // instruction pipe stage B
+    push16(0);                    // instruction pipe stage C
+    push16(0x4046);                // special status: fault on stage B, read, supervisor program space
+    push16(0);                    // internal register
+    push16(0xA000 | VEC_ADDRESS_ERROR * 4);
+    push32(address);
+    push16(old);
+    jump_vector(VEC_ADDRESS_ERROR);
+    if (m68k.pc & 1) m68k.stopped |= M68K_HALTED;
+}
+
+// ---------------------------------------------------------------------------
+// Opcode table.
+
+static bool is_default_handler(unsigned op, M68kHandler h)
+{
+    if ((op & 0xF000) == 0xA000) return h == m68k_line_a;
+    if ((op & 0xF000) == 0xF000) return h == m68k_line_f;
+    return h == m68k_illegal;
+}
+
+void m68k_set_op(unsigned op, M68kHandler h, unsigned cycles)
+{
+    op &= 0xFFFF;
+    M68kHandler old = m68k_handlers[op];
+    if (!is_default_handler(op, old) && old != h) {
+        m68k_table_conflicts++;
+        std::fprintf(stderr, "m68k: opcode %04X registered twice\n", op);
+    }
+    m68k_handlers[op] = h;
+    m68k_cycle_table[op] = (uint8_t)(cycles > 255 ? 255 : cycles);
+}
+
+static void build_table()
+{
+    for (unsigned op = 0; op < 65536; op++) {
+        if ((op & 0xF000) == 0xA000) m68k_handlers[op] = m68k_line_a;
+        else if ((op & 0xF000) == 0xF000) m68k_handlers[op] = m68k_line_f;
+        else m68k_handlers[op] = m68k_illegal;
+        m68k_cycle_table[op] = 4;
+    }
+    m68k_table_conflicts = 0;
+    m68k_register_move();
+    m68k_register_arith();
+    m68k_register_logic();
+    m68k_register_flow();
+}
+
+// ---------------------------------------------------------------------------
+// Interface.
+
+void m68k_init()
+{
+    static bool built = false;
+    uint8_t *pages[256];
+    for (unsigned i = 0; i < 256; i++) pages[i] = m68k.page[i];
+    m68k = M68kState{};
+    for (unsigned i = 0; i < 256; i++) m68k.page[i] = pages[i];
+    m68k.cpu_type = M68K_CPU_TYPE_68EC020;
+    if (!built) {
+        init_exception_cycles();
+        build_table();
+        built = true;
+    }
+}
+
+void m68k_set_cpu_type(unsigned type) { m68k.cpu_type = type; }
+
+void m68k_pulse_reset()
+{
+    m68k.stopped = 0;
+    m68k.vbr = 0;
+    m68k.cacr = 0;
+    m68k.s = 1;
+    m68k.m = 0;
+    m68k.t1 = m68k.t0 = 0;
+    m68k.imask = 7;
+    m68k.isp = rd32(0);
+    m68k.dar[15] = m68k.isp;
+    m68k.pc = rd32(4);
+    m68k.ppc = m68k.pc;
+    m68k.reset_cycles = 256;
+}
+
+// After the instruction: trace (T1 set when it started) and reserved
+// extension-word encodings, which are illegal instructions.
+static void after_instruction(uint32_t traced)
+{
+    if (m68k_ea_fault) {
+        m68k_ea_fault = 0;
+        m68k.pc = m68k.ppc;
+        m68k_illegal(m68k.ir);
+    }
+    if (traced && !m68k.no_trace) m68k_exception_format2(VEC_TRACE, m68k.pc, m68k.ppc);
+}
+
+int m68k_execute(int budget)
+{
+    if (m68k.stopped) return budget;
+    m68k.cycles = (int)m68k.reset_cycles;
+    m68k.reset_cycles = 0;
+    do {
+        uint32_t pc = m68k.pc;
+        m68k.ppc = pc;
+        if (pc & 1) {
+            address_error(pc);
+            continue;
+        }
+        uint32_t traced = m68k.t1;
+        if (traced) m68k.no_trace = 0;
+        uint32_t op = fetch16();
+        m68k.ir = op;
+        m68k.cycles += m68k_cycle_table[op];
+        m68k_handlers[op](op);
+        if (traced | m68k_ea_fault) after_instruction(traced);
+    } while (m68k.cycles < budget && !m68k.stopped);
+    return m68k.cycles;
+}
+
+uint32_t m68k_get_reg(int reg)
+{
+    if (reg >= M68K_REG_D0 && reg <= M68K_REG_A7) return m68k.dar[reg];
+    switch (reg) {
+    case M68K_REG_PC: return m68k.pc;
+    case M68K_REG_SR: return m68k_get_sr();
+    case M68K_REG_SP: return m68k.dar[15];
+    case M68K_REG_USP: return !m68k.s ? m68k.dar[15] : m68k.usp;
+    case M68K_REG_ISP: return (m68k.s && !m68k.m) ? m68k.dar[15] : m68k.isp;
+    case M68K_REG_MSP: return (m68k.s && m68k.m) ? m68k.dar[15] : m68k.msp;
+    case M68K_REG_SFC: return m68k.sfc;
+    case M68K_REG_DFC: return m68k.dfc;
+    case M68K_REG_VBR: return m68k.vbr;
+    case M68K_REG_CACR: return m68k.cacr;
+    case M68K_REG_CAAR: return m68k.caar;
+    case M68K_REG_PPC: return m68k.ppc;
+    case M68K_REG_IR: return m68k.ir;
+    case M68K_REG_CPU_TYPE: return m68k.cpu_type;
+    default: return 0;
+    }
+}
+
+void m68k_set_reg(int reg, uint32_t value)
+{
+    if (reg >= M68K_REG_D0 && reg <= M68K_REG_A7) {
+        m68k.dar[reg] = value;
+        return;
+    }
+    switch (reg) {
+    case M68K_REG_PC: m68k.pc = value; break;
+    case M68K_REG_SR: m68k_set_sr(value); break;
+    case M68K_REG_SP: m68k.dar[15] = value; break;
+    case M68K_REG_USP:
+        if (!m68k.s) m68k.dar[15] = value;
+        else m68k.usp = value;
+        break;
+    case M68K_REG_ISP:
+        if (m68k.s && !m68k.m) m68k.dar[15] = value;
+        else m68k.isp = value;
+        break;
+    case M68K_REG_MSP:
+        if (m68k.s && m68k.m) m68k.dar[15] = value;
+        else m68k.msp = value;
+        break;
+    case M68K_REG_SFC: m68k.sfc = value & 7; break;
+    case M68K_REG_DFC: m68k.dfc = value & 7; break;
+    case M68K_REG_VBR: m68k.vbr = value; break;
+    case M68K_REG_CACR: m68k.cacr = value; break;
+    case M68K_REG_CAAR: m68k.caar = value; break;
+    case M68K_REG_PPC: m68k.ppc = value; break;
+    case M68K_REG_IR: m68k.ir = value & 0xFFFF; break;
+    default: break;
+    }
+}
+
+unsigned m68k_get_stopped() { return m68k.stopped; }
+void m68k_set_stopped(unsigned stopped) { m68k.stopped = stopped; }
+unsigned m68k_current_opcode() { return m68k.ir; }
+unsigned m68k_base_cycles(unsigned opcode) { return m68k_cycle_table[opcode & 0xFFFF]; }
+unsigned m68k_reset_cycles() { return m68k.reset_cycles; }
+void m68k_clear_reset_cycles() { m68k.reset_cycles = 0; }
+unsigned m68k_exception_cycles(unsigned vector) { return exception_cycles[vector & 255]; }
+void m68k_map_page(unsigned page, uint8_t *host) { m68k.page[page & 255] = host; }

@@ -1,0 +1,91 @@
+// The 68EC020 interpreter: the interface the machine uses.
+//
+// One global CPU. The machine supplies the memory callbacks below; RAM pages
+// may also be handed to the interpreter as host pointers so that ordinary RAM
+// accesses skip the callbacks (m68k_map_page). Every address leaving the
+// interpreter is masked to 24 bits, as on the 68EC020's address bus.
+#pragma once
+
+#include <cstdint>
+
+// Register numbers for m68k_get_reg / m68k_set_reg.
+enum M68kRegister {
+    M68K_REG_D0 = 0, M68K_REG_D1, M68K_REG_D2, M68K_REG_D3,
+    M68K_REG_D4, M68K_REG_D5, M68K_REG_D6, M68K_REG_D7,
+    M68K_REG_A0 = 8, M68K_REG_A1, M68K_REG_A2, M68K_REG_A3,
+    M68K_REG_A4, M68K_REG_A5, M68K_REG_A6, M68K_REG_A7,
+    M68K_REG_PC = 16,
+    M68K_REG_SR = 17,
+    M68K_REG_SP = 18,   // the active stack pointer (same as A7)
+    M68K_REG_USP = 19,
+    M68K_REG_ISP = 20,
+    M68K_REG_MSP = 21,
+    M68K_REG_SFC = 22,
+    M68K_REG_DFC = 23,
+    M68K_REG_VBR = 24,
+    M68K_REG_CACR = 25,
+    M68K_REG_CAAR = 26,
+    M68K_REG_PPC = 27,  // address of the instruction being (or last) executed
+    M68K_REG_IR = 28,   // its opcode
+    M68K_REG_CPU_TYPE = 29,
+};
+
+// Model codes for m68k_set_cpu_type. Only the 68EC020 is implemented.
+constexpr unsigned M68K_CPU_TYPE_68EC020 = 3;
+
+// Bits of the stopped word.
+constexpr unsigned M68K_STOPPED = 1;  // sitting in STOP until an interrupt
+constexpr unsigned M68K_HALTED = 2;   // double fault: nothing more runs
+
+void m68k_init();
+void m68k_set_cpu_type(unsigned type);
+// Loads ISP and PC from addresses 0 and 4 (through VBR = 0), enters supervisor
+// mode with interrupts masked, and sets the pending reset-cycle count.
+void m68k_pulse_reset();
+// Runs instructions until at least `cycles` CPU cycles have been used (always
+// at least one instruction unless stopped or halted) and returns the cycles
+// used. A budget of 1 executes exactly one instruction. While stopped or
+// halted the whole budget is consumed and nothing runs.
+int m68k_execute(int cycles);
+
+uint32_t m68k_get_reg(int reg);
+void m68k_set_reg(int reg, uint32_t value);
+
+unsigned m68k_get_stopped();
+void m68k_set_stopped(unsigned stopped);
+
+// The opcode being executed (or last executed) and the base CPU cycle count
+// of an opcode from the per-opcode table.
+unsigned m68k_current_opcode();
+unsigned m68k_base_cycles(unsigned opcode);
+
+// Cycles the reset takes; the first m68k_execute after a reset subtracts them
+// from its budget unless cleared.
+unsigned m68k_reset_cycles();
+void m68k_clear_reset_cycles();
+
+// CPU cycles of exception processing for a vector number (0..255).
+unsigned m68k_exception_cycles(unsigned vector);
+
+// Optional fast path: the 64 KB page `page` (address bits 23..16) is plain RAM
+// at `host` (big-endian bytes as the CPU sees them; reads and writes go there
+// directly), or back to the callbacks when host is null.
+void m68k_map_page(unsigned page, uint8_t *host);
+
+// Disassembles the instruction at `pc` into `out` (at most `size` bytes,
+// always terminated) using the m68k_read_disassembler_* callbacks; returns its
+// length in bytes.
+unsigned m68k_disassemble(char *out, unsigned size, uint32_t pc);
+
+// Memory callbacks supplied by the program that links the interpreter.
+// Addresses are already masked to 24 bits. Results use the low 8/16/32 bits.
+unsigned m68k_read_memory_8(unsigned address);
+unsigned m68k_read_memory_16(unsigned address);
+unsigned m68k_read_memory_32(unsigned address);
+void m68k_write_memory_8(unsigned address, unsigned value);
+void m68k_write_memory_16(unsigned address, unsigned value);
+void m68k_write_memory_32(unsigned address, unsigned value);
+// Side-effect-free reads for the disassembler.
+unsigned m68k_read_disassembler_8(unsigned address);
+unsigned m68k_read_disassembler_16(unsigned address);
+unsigned m68k_read_disassembler_32(unsigned address);

@@ -1,0 +1,484 @@
+// Internals shared by the interpreter's source files: the CPU state, memory
+// access, effective addresses, condition codes, exceptions and the opcode
+// table. Instruction groups live in ops_*.cpp and register their handlers
+// into the table from m68k_register_* functions.
+//
+// Hot path: every instruction goes through the 65,536-entry handler table;
+// handlers are templates specialised by operand size and addressing mode so
+// that the common cases compile to straight-line code.
+#pragma once
+
+#include "m68k.h"
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+struct M68kState {
+    uint32_t dar[16];            // D0-D7, A0-A7; A7 is the active stack pointer
+    uint32_t pc;                 // next word to fetch
+    uint32_t ppc;                // address of the current instruction
+    uint32_t ir;                 // current opcode
+    uint32_t usp, isp, msp;      // stack pointer slots; the active one lives in dar[15]
+    uint32_t vbr, sfc, dfc, cacr, caar;
+    uint32_t t1, t0, s, m;       // status register system bits, 0 or 1
+    uint32_t imask;              // interrupt mask 0..7
+    uint32_t x, n, z, v, c;      // condition codes, 0 or 1
+    uint32_t stopped;            // M68K_STOPPED / M68K_HALTED bits
+    int cycles;                  // CPU cycles used in the current m68k_execute call
+    uint32_t reset_cycles;       // pending reset time, cleared by the machine
+    uint32_t no_trace;           // the current instruction ended in an exception that suppresses tracing
+    uint32_t change_of_flow;     // the current instruction changed the flow (T0 tracing)
+    uint32_t cpu_type;
+    uint8_t *page[256];          // host RAM for each 64 KB page, or null for the callbacks
+};
+
+extern M68kState m68k;
+
+using M68kHandler = void (*)(uint32_t op);
+
+// ---------------------------------------------------------------------------
+// Registers
+
+inline uint32_t &dreg(unsigned r) { return m68k.dar[r]; }
+inline uint32_t &areg(unsigned r) { return m68k.dar[8 + r]; }
+
+// ---------------------------------------------------------------------------
+// Sizes: S is the operand size in bytes (1, 2 or 4).
+
+template <int S> constexpr uint32_t size_mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+template <int S> constexpr uint32_t size_msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
+template <int S> constexpr int size_bits = S * 8;
+
+template <int S> inline int32_t sext(uint32_t v)
+{
+    if constexpr (S == 1) return (int8_t)v;
+    else if constexpr (S == 2) return (int16_t)v;
+    else return (int32_t)v;
+}
+
+// Writes the low S bytes of a data register, keeping the rest.
+template <int S> inline void write_dreg(unsigned r, uint32_t v)
+{
+    if constexpr (S == 4) m68k.dar[r] = v;
+    else m68k.dar[r] = (m68k.dar[r] & ~size_mask<S>) | (v & size_mask<S>);
+}
+
+// ---------------------------------------------------------------------------
+// Memory. Addresses leave the CPU masked to 24 bits. Mapped RAM pages are
+// accessed directly; an access that would cross the end of a page, or any
+// access to an unmapped page, goes through the callbacks.
+
+constexpr uint32_t ADDRESS_MASK = 0xFFFFFF;
+
+inline uint32_t rd8(uint32_t a)
+{
+    a &= ADDRESS_MASK;
+    if (const uint8_t *p = m68k.page[a >> 16]) return p[a & 0xFFFF];
+    return m68k_read_memory_8(a) & 0xFF;
+}
+
+inline uint32_t rd16(uint32_t a)
+{
+    a &= ADDRESS_MASK;
+    const uint8_t *p = m68k.page[a >> 16];
+    if (p && (a & 0xFFFF) <= 0xFFFE) {
+        p += a & 0xFFFF;
+        return (uint32_t)p[0] << 8 | p[1];
+    }
+    return m68k_read_memory_16(a) & 0xFFFF;
+}
+
+inline uint32_t rd32(uint32_t a)
+{
+    a &= ADDRESS_MASK;
+    const uint8_t *p = m68k.page[a >> 16];
+    if (p && (a & 0xFFFF) <= 0xFFFC) {
+        p += a & 0xFFFF;
+        return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    }
+    return m68k_read_memory_32(a);
+}
+
+inline void wr8(uint32_t a, uint32_t v)
+{
+    a &= ADDRESS_MASK;
+    if (uint8_t *p = m68k.page[a >> 16]) {
+        p[a & 0xFFFF] = (uint8_t)v;
+        return;
+    }
+    m68k_write_memory_8(a, v & 0xFF);
+}
+
+inline void wr16(uint32_t a, uint32_t v)
+{
+    a &= ADDRESS_MASK;
+    uint8_t *p = m68k.page[a >> 16];
+    if (p && (a & 0xFFFF) <= 0xFFFE) {
+        p += a & 0xFFFF;
+        p[0] = (uint8_t)(v >> 8);
+        p[1] = (uint8_t)v;
+        return;
+    }
+    m68k_write_memory_16(a, v & 0xFFFF);
+}
+
+inline void wr32(uint32_t a, uint32_t v)
+{
+    a &= ADDRESS_MASK;
+    uint8_t *p = m68k.page[a >> 16];
+    if (p && (a & 0xFFFF) <= 0xFFFC) {
+        p += a & 0xFFFF;
+        p[0] = (uint8_t)(v >> 24);
+        p[1] = (uint8_t)(v >> 16);
+        p[2] = (uint8_t)(v >> 8);
+        p[3] = (uint8_t)v;
+        return;
+    }
+    m68k_write_memory_32(a, v);
+}
+
+template <int S> inline uint32_t rd(uint32_t a)
+{
+    if constexpr (S == 1) return rd8(a);
+    else if constexpr (S == 2) return rd16(a);
+    else return rd32(a);
+}
+
+template <int S> inline void wr(uint32_t a, uint32_t v)
+{
+    if constexpr (S == 1) wr8(a, v);
+    else if constexpr (S == 2) wr16(a, v);
+    else wr32(a, v);
+}
+
+// Instruction stream.
+inline uint32_t fetch16()
+{
+    uint32_t v = rd16(m68k.pc);
+    m68k.pc += 2;
+    return v;
+}
+
+inline uint32_t fetch32()
+{
+    uint32_t v = rd32(m68k.pc);
+    m68k.pc += 4;
+    return v;
+}
+
+// Stack.
+inline void push16(uint32_t v) { m68k.dar[15] -= 2; wr16(m68k.dar[15], v); }
+inline void push32(uint32_t v) { m68k.dar[15] -= 4; wr32(m68k.dar[15], v); }
+inline uint32_t pop16() { uint32_t v = rd16(m68k.dar[15]); m68k.dar[15] += 2; return v; }
+inline uint32_t pop32() { uint32_t v = rd32(m68k.dar[15]); m68k.dar[15] += 4; return v; }
+
+// ---------------------------------------------------------------------------
+// Effective addresses. The 6-bit mode/register field is classified into one of
+// twelve kinds; handlers are instantiated per kind.
+
+enum EaKind : int {
+    EA_DN = 0,   // Dn
+    EA_AN,       // An
+    EA_AI,       // (An)
+    EA_PI,       // (An)+
+    EA_PD,       // -(An)
+    EA_DI,       // (d16,An)
+    EA_IX,       // (d8,An,Xn) and the full extension-word forms
+    EA_AW,       // (xxx).W
+    EA_AL,       // (xxx).L
+    EA_PCDI,     // (d16,PC)
+    EA_PCIX,     // (d8,PC,Xn) and the full forms
+    EA_IMM,      // #imm
+    EA_KINDS
+};
+
+// Sets of kinds, as bit masks over EaKind.
+constexpr unsigned EAM_ALL = (1u << EA_KINDS) - 1;
+constexpr unsigned EAM_DATA = EAM_ALL & ~(1u << EA_AN);
+constexpr unsigned EAM_MEMORY = EAM_DATA & ~(1u << EA_DN);
+constexpr unsigned EAM_CONTROL = (1u << EA_AI) | (1u << EA_DI) | (1u << EA_IX) | (1u << EA_AW) |
+                                 (1u << EA_AL) | (1u << EA_PCDI) | (1u << EA_PCIX);
+constexpr unsigned EAM_ALTERABLE = EAM_ALL & ~((1u << EA_PCDI) | (1u << EA_PCIX) | (1u << EA_IMM));
+constexpr unsigned EAM_DATA_ALT = EAM_DATA & EAM_ALTERABLE;
+constexpr unsigned EAM_MEMORY_ALT = EAM_MEMORY & EAM_ALTERABLE;
+constexpr unsigned EAM_CONTROL_ALT = EAM_CONTROL & EAM_ALTERABLE;
+
+// Kind of a 6-bit mode/register field, -1 for the unused mode-7 encodings.
+int m68k_ea_kind(unsigned ea6);
+
+// Address from a brief or full extension word at PC with the given base
+// register value (An, or the extension word's own address for PC forms).
+// Reserved full-format encodings set m68k_ea_fault.
+uint32_t m68k_index_address(uint32_t base);
+extern uint32_t m68k_ea_fault;
+
+// Computes the operand address of a memory kind, with the (An)+ / -(An) side
+// effects. Byte accesses through A7 move it by 2 to keep the stack even.
+template <int K, int S> inline uint32_t ea_address(unsigned reg)
+{
+    static_assert(K >= EA_AI && K <= EA_PCIX, "not a memory kind");
+    if constexpr (K == EA_AI) {
+        return m68k.dar[8 + reg];
+    } else if constexpr (K == EA_PI) {
+        uint32_t a = m68k.dar[8 + reg];
+        m68k.dar[8 + reg] = a + ((S == 1 && reg == 7) ? 2 : S);
+        return a;
+    } else if constexpr (K == EA_PD) {
+        uint32_t a = m68k.dar[8 + reg] - ((S == 1 && reg == 7) ? 2 : S);
+        m68k.dar[8 + reg] = a;
+        return a;
+    } else if constexpr (K == EA_DI) {
+        uint32_t base = m68k.dar[8 + reg];
+        return base + (uint32_t)(int16_t)fetch16();
+    } else if constexpr (K == EA_IX) {
+        return m68k_index_address(m68k.dar[8 + reg]);
+    } else if constexpr (K == EA_AW) {
+        return (uint32_t)(int16_t)fetch16();
+    } else if constexpr (K == EA_AL) {
+        return fetch32();
+    } else if constexpr (K == EA_PCDI) {
+        uint32_t base = m68k.pc;
+        return base + (uint32_t)(int16_t)fetch16();
+    } else {
+        return m68k_index_address(m68k.pc);
+    }
+}
+
+// Control addressing (LEA, PEA, JMP, JSR, MOVEM, bit fields ...): the address
+// without size-dependent side effects.
+template <int K> inline uint32_t ea_control_address(unsigned reg) { return ea_address<K, 4>(reg); }
+
+// Reads an operand of size S (zero-extended).
+template <int K, int S> inline uint32_t ea_read(unsigned reg)
+{
+    if constexpr (K == EA_DN) {
+        return m68k.dar[reg] & size_mask<S>;
+    } else if constexpr (K == EA_AN) {
+        return m68k.dar[8 + reg] & size_mask<S>;
+    } else if constexpr (K == EA_IMM) {
+        if constexpr (S == 1) return fetch16() & 0xFF;
+        else if constexpr (S == 2) return fetch16();
+        else return fetch32();
+    } else {
+        return rd<S>(ea_address<K, S>(reg));
+    }
+}
+
+// An operand that is read and then written (or only written): the address is
+// computed once, at construction. Writing An stores all 32 bits.
+template <int K, int S> struct EaOperand {
+    uint32_t addr;
+    unsigned reg;
+
+    explicit EaOperand(unsigned r) : addr(0), reg(r)
+    {
+        if constexpr (K >= EA_AI && K <= EA_PCIX) addr = ea_address<K, S>(r);
+    }
+
+    uint32_t read() const
+    {
+        if constexpr (K == EA_DN) return m68k.dar[reg] & size_mask<S>;
+        else if constexpr (K == EA_AN) return m68k.dar[8 + reg] & size_mask<S>;
+        else return rd<S>(addr);
+    }
+
+    void write(uint32_t v) const
+    {
+        if constexpr (K == EA_DN) write_dreg<S>(reg, v);
+        else if constexpr (K == EA_AN) m68k.dar[8 + reg] = v;
+        else wr<S>(addr, v);
+    }
+};
+
+// Writes an operand of size S (MOVE's destination and similar write-only uses).
+template <int K, int S> inline void ea_write(unsigned reg, uint32_t v)
+{
+    EaOperand<K, S>(reg).write(v);
+}
+
+// ---------------------------------------------------------------------------
+// Condition codes.
+
+template <int S> inline void flags_nz(uint32_t r)
+{
+    m68k.n = (r >> (size_bits<S> - 1)) & 1;
+    m68k.z = (r & size_mask<S>) == 0;
+}
+
+// N and Z from the result, V and C cleared (MOVE, AND, OR, EOR, NOT, TST ...).
+template <int S> inline void flags_logic(uint32_t r)
+{
+    flags_nz<S>(r);
+    m68k.v = 0;
+    m68k.c = 0;
+}
+
+// dst + src + carry_in with all five flags (X = C). Returns the masked result.
+template <int S> inline uint32_t alu_add(uint32_t src, uint32_t dst, uint32_t carry_in = 0)
+{
+    uint64_t wide = (uint64_t)(src & size_mask<S>) + (dst & size_mask<S>) + carry_in;
+    uint32_t r = (uint32_t)wide & size_mask<S>;
+    m68k.c = m68k.x = (uint32_t)(wide >> size_bits<S>) & 1;
+    m68k.v = (((src ^ r) & (dst ^ r)) >> (size_bits<S> - 1)) & 1;
+    flags_nz<S>(r);
+    return r;
+}
+
+// dst - src - borrow_in with all five flags (X = C). Returns the masked result.
+template <int S> inline uint32_t alu_sub(uint32_t src, uint32_t dst, uint32_t borrow_in = 0)
+{
+    uint64_t wide = (uint64_t)(dst & size_mask<S>) - (src & size_mask<S>) - borrow_in;
+    uint32_t r = (uint32_t)wide & size_mask<S>;
+    m68k.c = m68k.x = (uint32_t)(wide >> size_bits<S>) & 1;
+    m68k.v = (((src ^ dst) & (r ^ dst)) >> (size_bits<S> - 1)) & 1;
+    flags_nz<S>(r);
+    return r;
+}
+
+// dst - src for CMP: N, Z, V, C; X unchanged.
+template <int S> inline void alu_cmp(uint32_t src, uint32_t dst)
+{
+    uint64_t wide = (uint64_t)(dst & size_mask<S>) - (src & size_mask<S>);
+    uint32_t r = (uint32_t)wide & size_mask<S>;
+    m68k.c = (uint32_t)(wide >> size_bits<S>) & 1;
+    m68k.v = (((src ^ dst) & (r ^ dst)) >> (size_bits<S> - 1)) & 1;
+    flags_nz<S>(r);
+}
+
+// The sixteen conditions of Bcc, DBcc, Scc and TRAPcc.
+inline bool m68k_condition(unsigned cc)
+{
+    switch (cc & 15) {
+    case 0: return true;                                   // T
+    case 1: return false;                                  // F
+    case 2: return !m68k.c && !m68k.z;                     // HI
+    case 3: return m68k.c || m68k.z;                       // LS
+    case 4: return !m68k.c;                                // CC
+    case 5: return m68k.c;                                 // CS
+    case 6: return !m68k.z;                                // NE
+    case 7: return m68k.z;                                 // EQ
+    case 8: return !m68k.v;                                // VC
+    case 9: return m68k.v;                                 // VS
+    case 10: return !m68k.n;                               // PL
+    case 11: return m68k.n;                                // MI
+    case 12: return m68k.n == m68k.v;                      // GE
+    case 13: return m68k.n != m68k.v;                      // LT
+    case 14: return !m68k.z && m68k.n == m68k.v;           // GT
+    default: return m68k.z || m68k.n != m68k.v;            // LE
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Status register.
+
+uint32_t m68k_get_sr();
+// Sets the whole status register, switching stack pointers when S or M change.
+void m68k_set_sr(uint32_t sr);
+inline uint32_t m68k_get_ccr() { return m68k.x << 4 | m68k.n << 3 | m68k.z << 2 | m68k.v << 1 | m68k.c; }
+void m68k_set_ccr(uint32_t ccr);
+
+// ---------------------------------------------------------------------------
+// Exceptions. Each pushes the 68020 frame on the supervisor stack, enters
+// supervisor mode with tracing off, loads PC from VBR + vector * 4 and adds the
+// exception's cycles.
+
+enum : unsigned {
+    VEC_ADDRESS_ERROR = 3,
+    VEC_ILLEGAL = 4,
+    VEC_ZERO_DIVIDE = 5,
+    VEC_CHK = 6,
+    VEC_TRAPV = 7,
+    VEC_PRIVILEGE = 8,
+    VEC_TRACE = 9,
+    VEC_LINE_A = 10,
+    VEC_LINE_F = 11,
+    VEC_FORMAT_ERROR = 14,
+    VEC_TRAP_BASE = 32,
+};
+
+// Format 0: SR, PC, format/vector word.
+void m68k_exception_format0(unsigned vector, uint32_t stacked_pc);
+// Format 2: as format 0 plus the address of the instruction that caused it
+// (CHK, CHK2, TRAPcc, TRAPV, zero divide, trace).
+void m68k_exception_format2(unsigned vector, uint32_t stacked_pc, uint32_t insn_address);
+
+// Common cases. Illegal, line A/F and privilege violations stack the address
+// of the offending instruction and suppress tracing.
+void m68k_illegal(uint32_t op);
+void m68k_privilege_violation();
+void m68k_line_a(uint32_t op);
+void m68k_line_f(uint32_t op);
+// TRAP-like exceptions (format 2) stack the address of the next instruction.
+inline void m68k_trap_format2(unsigned vector) { m68k_exception_format2(vector, m68k.pc, m68k.ppc); }
+
+// ---------------------------------------------------------------------------
+// Opcode table and registration.
+
+extern M68kHandler m68k_handlers[65536];
+extern uint8_t m68k_cycle_table[65536];
+
+// 68020 timings follow the "cache case" column of the 68020 instruction
+// timing tables (instruction in the cache, operands not), with effective-
+// address costs from the fetch-effective-address (FEA) and
+// calculate-effective-address (CEA) tables added per kind.
+extern const uint8_t m68k_fea_cycles[EA_KINDS];  // fetch an operand
+extern const uint8_t m68k_cea_cycles[EA_KINDS];  // calculate the address only
+
+// Sets one opcode. Two different handlers for one opcode are an internal error
+// counted in m68k_table_conflicts (and reported on standard error).
+void m68k_set_op(unsigned op, M68kHandler h, unsigned cycles);
+extern unsigned m68k_table_conflicts;
+
+// Registers make(integral_constant<int, K>) for every 6-bit EA field of a kind
+// in the compile-time set Allowed, at base | ea, with cycles base + cost[kind]
+// (cost may be null). Only kinds in Allowed are instantiated.
+template <unsigned Allowed, typename Make, int... K>
+inline void m68k_set_ea_ops_impl(unsigned base, Make make, unsigned cycles, const uint8_t *cost,
+                                 std::integer_sequence<int, K...>)
+{
+    M68kHandler hs[EA_KINDS] = {[&]() -> M68kHandler {
+        if constexpr (((Allowed >> K) & 1) != 0) return make(std::integral_constant<int, K>{});
+        else return nullptr;
+    }()...};
+    for (unsigned ea = 0; ea < 64; ea++) {
+        int k = m68k_ea_kind(ea);
+        if (k >= 0 && ((Allowed >> k) & 1)) m68k_set_op(base | ea, hs[k], cycles + (cost ? cost[k] : 0));
+    }
+}
+
+template <unsigned Allowed, typename Make>
+inline void m68k_set_ea_ops(unsigned base, Make make, unsigned cycles, const uint8_t *cost)
+{
+    m68k_set_ea_ops_impl<Allowed>(base, make, cycles, cost, std::make_integer_sequence<int, EA_KINDS>{});
+}
+
+// Calls f(integral_constant<int, K>) for every kind K in the compile-time set.
+template <unsigned Set, typename F, int... K> inline void m68k_for_kinds_impl(F f, std::integer_sequence<int, K...>)
+{
+    (
+        [&] {
+            if constexpr (((Set >> K) & 1) != 0) f(std::integral_constant<int, K>{});
+        }(),
+        ...);
+}
+
+template <unsigned Set, typename F> inline void m68k_for_kinds(F f)
+{
+    m68k_for_kinds_impl<Set>(f, std::make_integer_sequence<int, EA_KINDS>{});
+}
+
+// Calls f(integral_constant<int, S>) for S = 1, 2, 4 with the size field value
+// 0, 1, 2 (the common 2-bit size encoding in bits 7-6).
+template <typename F> inline void m68k_for_sizes(F f)
+{
+    f(std::integral_constant<int, 1>{}, 0u);
+    f(std::integral_constant<int, 2>{}, 1u);
+    f(std::integral_constant<int, 4>{}, 2u);
+}
+
+// Instruction groups, each in its own file.
+void m68k_register_move();    // ops_move.cpp: data movement
+void m68k_register_arith();   // ops_arith.cpp: integer arithmetic, BCD, compare, CAS, CHK
+void m68k_register_logic();   // ops_logic.cpp: logic, shifts, bits and bit fields
+void m68k_register_flow();    // ops_flow.cpp: branches, traps, system control

@@ -1,0 +1,3 @@
+#include "m68k_internal.h"
+
+void m68k_register_flow() {}
