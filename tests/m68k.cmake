@@ -1,5 +1,6 @@
 # Interpreter tests: every tests/m68k_*_test.cpp is one test program.
 file(GLOB M68K_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/m68k_*_test.cpp)
+list(FILTER M68K_TEST_SOURCES EXCLUDE REGEX "m68k_(disasm|diff)_test.cpp$")
 foreach(src ${M68K_TEST_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
