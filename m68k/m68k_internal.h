@@ -66,8 +66,9 @@ template <int S> inline void write_dreg(unsigned r, uint32_t v)
 
 // ---------------------------------------------------------------------------
 // Memory. Addresses leave the CPU masked to 24 bits. Mapped RAM pages are
-// accessed directly; an access that would cross the end of a page, or any
-// access to an unmapped page, goes through the callbacks.
+// accessed directly; odd word and long accesses, an access that would cross
+// the end of a page, and any access to an unmapped page go through the
+// callbacks (the machine reports odd accesses and decodes page edges).
 
 constexpr uint32_t ADDRESS_MASK = 0xFFFFFF;
 
@@ -82,7 +83,7 @@ inline uint32_t rd16(uint32_t a)
 {
     a &= ADDRESS_MASK;
     const uint8_t *p = m68k.page[a >> 16];
-    if (p && (a & 0xFFFF) <= 0xFFFE) {
+    if (p && !(a & 1)) {
         p += a & 0xFFFF;
         return (uint32_t)p[0] << 8 | p[1];
     }
@@ -93,7 +94,7 @@ inline uint32_t rd32(uint32_t a)
 {
     a &= ADDRESS_MASK;
     const uint8_t *p = m68k.page[a >> 16];
-    if (p && (a & 0xFFFF) <= 0xFFFC) {
+    if (p && !(a & 1) && (a & 0xFFFF) <= 0xFFFC) {
         p += a & 0xFFFF;
         return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
     }
@@ -114,7 +115,7 @@ inline void wr16(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
     uint8_t *p = m68k.page[a >> 16];
-    if (p && (a & 0xFFFF) <= 0xFFFE) {
+    if (p && !(a & 1)) {
         p += a & 0xFFFF;
         p[0] = (uint8_t)(v >> 8);
         p[1] = (uint8_t)v;
@@ -127,7 +128,7 @@ inline void wr32(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
     uint8_t *p = m68k.page[a >> 16];
-    if (p && (a & 0xFFFF) <= 0xFFFC) {
+    if (p && !(a & 1) && (a & 0xFFFF) <= 0xFFFC) {
         p += a & 0xFFFF;
         p[0] = (uint8_t)(v >> 24);
         p[1] = (uint8_t)(v >> 16);
