@@ -1,0 +1,84 @@
+// The machine record's life cycle and the core's diagnostics: the log sink,
+// the once-only log, the fatal latch and CRC-32.
+#include "amiga.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+Machine machine;
+
+Machine *amiga_init(Machine *m)
+{
+    memset(m, 0, sizeof *m);
+    m->sprites_on = 1;
+    for (int8_t &role : m->drive_role) role = -1;
+    return m;
+}
+
+void amiga_attach(Machine *m, unsigned role, uint8_t *data, int writable)
+{
+    if (role >= (unsigned)AMIGA_ROLES) {
+        amiga_fatal(m, "role %d: the runtime holds %d roles", (int)role, AMIGA_ROLES);
+        return;
+    }
+    RoleSlot &slot = m->roles[role];
+    slot.data = data;
+    slot.writable = writable ? data : nullptr;
+    slot.dirty = 0;
+}
+
+static void log_line(Machine *m, const char *format, va_list args)
+{
+    char line[AMIGA_MSG_MAX];
+    vsnprintf(line, sizeof line, format, args);
+    m->log_fn(line);
+}
+
+void amiga_logf(Machine *m, const char *format, ...)
+{
+    if (!m->log_fn) return;
+    va_list args;
+    va_start(args, format);
+    log_line(m, format, args);
+    va_end(args);
+}
+
+// Keys are remembered while the table has room. Once it is full a new key
+// cannot be remembered, so it reports every time: a flood of distinct
+// problems stays visible rather than going silent.
+void amiga_log_once(Machine *m, uint32_t key, const char *format, ...)
+{
+    for (uint32_t i = 0; i < m->log_key_count; i++)
+        if (m->log_keys[i] == key) return;
+    if (m->log_key_count < (uint32_t)AMIGA_LOG_KEYS) m->log_keys[m->log_key_count++] = key;
+    if (!m->log_fn) return;
+    va_list args;
+    va_start(args, format);
+    log_line(m, format, args);
+    va_end(args);
+}
+
+// The first error is the cause; anything after it is likely a consequence.
+void amiga_fatal(Machine *m, const char *format, ...)
+{
+    if (m->fatal) return;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(m->fatal_msg, sizeof m->fatal_msg, format, args);
+    va_end(args);
+    m->fatal = 1;
+}
+
+// Bit by bit: used for disk identification and state headers, not per frame.
+uint32_t amiga_crc32(const void *bytes, size_t length)
+{
+    if (length == 0) return 0;
+    const uint8_t *p = static_cast<const uint8_t *>(bytes);
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < length; i++) {
+        crc ^= p[i];
+        for (int bit = 0; bit < 8; bit++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}

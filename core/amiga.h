@@ -1,0 +1,174 @@
+// The whole emulated machine in one plain record, and the core's diagnostics.
+//
+// An A1200-class Amiga: 68EC020, AGA chip set, 2 MB chip RAM, 512 KB slow RAM,
+// PAL, no Kickstart ROM. The record is flat so it can be zeroed, copied section
+// by section into a save state and cleared section by section on reset; the
+// only pointers in it are the disk-image slots (buffers the front end owns)
+// and the log sink.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "blitter.h"
+#include "cia.h"
+#include "copper.h"
+#include "denise.h"
+#include "disk.h"
+#include "hle.h"
+#include "paula.h"
+
+inline constexpr uint32_t AMIGA_CHIP_SIZE = 0x200000;   // chip RAM 0x000000-0x1FFFFF
+inline constexpr uint32_t AMIGA_SLOW_BASE = 0xC00000;
+inline constexpr uint32_t AMIGA_SLOW_SIZE = 0x80000;    // slow RAM 0xC00000-0xC7FFFF
+inline constexpr uint32_t AMIGA_ADDRESS_MASK = 0xFFFFFF;  // the 24-bit bus
+inline constexpr int AMIGA_ROLES = 8;          // disk-image roles the runtime holds
+inline constexpr int AMIGA_DRIVES = DISK_DRIVES;  // DF0-DF3
+inline constexpr uint32_t AMIGA_ADF_SIZE = 901120;  // 80 cylinders x 2 heads x 11 x 512
+inline constexpr int AMIGA_LOADS_MAX = 4096;   // trackdisk load log entries
+inline constexpr int AMIGA_KEY_RING = 64;      // pending key events, one slot always free
+inline constexpr int AMIGA_HACKS_MAX = 16;
+inline constexpr uint32_t AMIGA_HOOK_BITS = (AMIGA_CHIP_SIZE + AMIGA_SLOW_SIZE) / 2;  // one per even RAM address
+inline constexpr int AMIGA_MSG_MAX = 512;      // formatted log and fatal lines, NUL included
+inline constexpr int AMIGA_LOG_KEYS = 128;     // keys remembered by amiga_log_once
+
+// Key classes for amiga_log_once: the class in the top bits, a detail below.
+inline constexpr uint32_t LOG_KEY_UNMAPPED_READ = 0x20000000;   // + 4 KB page
+inline constexpr uint32_t LOG_KEY_UNMAPPED_WRITE = 0x30000000;  // + 4 KB page
+inline constexpr uint32_t LOG_KEY_ODD_ACCESS = 0x40000000;
+inline constexpr uint32_t LOG_KEY_CUSTOM_READ = 0x50000000;     // + register
+inline constexpr uint32_t LOG_KEY_CUSTOM_WRITE = 0x60000000;    // + register
+inline constexpr uint32_t LOG_KEY_COPPER = 0x70000000;          // + register
+inline constexpr uint32_t LOG_KEY_DISPLAY = 0x80000000;         // 0x80000000-0x96000000
+inline constexpr uint32_t LOG_KEY_BLITTER = 0xA0000000;
+inline constexpr uint32_t LOG_KEY_AUDIO = 0xB0000000;
+inline constexpr uint32_t LOG_KEY_GRAPHICS = 0xC0000000;        // 0xC0000000-0xC1000000
+inline constexpr uint32_t LOG_KEY_CONSOLE = 0xD0000000;         // + character
+inline constexpr uint32_t LOG_KEY_DISK = 0xD1000000;            // and 0xD2000000
+inline constexpr uint32_t LOG_KEY_INPUT = 0xE0000000;           // 0xE0000000-0xE1000000
+
+// The 68EC020's registers while the interpreter is not running.
+struct CpuState {
+    uint32_t d[8];
+    uint32_t a[8];        // a[7] is the stack pointer of the current mode
+    uint32_t other_sp;    // the other mode's stack pointer
+    uint16_t sr;          // only T1, S and I2-I0 (mask 0xA700); full SR = sr | x<<4 | n<<3 | z<<2 | v<<1 | c
+    uint8_t x;            // condition codes, each 0 or 1
+    uint8_t n;
+    uint8_t z;
+    uint8_t v;
+    uint8_t c;
+    uint32_t pc;
+    uint8_t stopped;      // nonzero while in STOP
+    uint8_t ipl_seen;     // interrupt level seen at the previous instruction boundary
+};
+static_assert(sizeof(CpuState) == 84, "CPU block layout is part of the save state");
+
+// A disk image attached by role. The front end owns the buffers.
+struct RoleSlot {
+    const uint8_t *data;  // AMIGA_ADF_SIZE bytes, null = no image
+    uint8_t *writable;    // the same buffer when it may be written, else null
+    uint8_t dirty;        // changed since it was attached
+};
+
+struct HostPointer {
+    int32_t valid;
+    int32_t x;
+    int32_t y;
+    int32_t dx;
+    int32_t dy;
+};
+
+using AmigaLogFn = void (*)(const char *line);
+
+struct Machine {
+    uint8_t chip[AMIGA_CHIP_SIZE];
+    uint8_t slow[AMIGA_SLOW_SIZE];  // directly after chip: one 2,621,440-byte RAM array
+    CpuState cpu;
+    uint64_t cycles;        // CPU time in scheduler units
+    uint64_t insns;         // instructions executed (and hook-replaced ones)
+    uint64_t done;          // how far the chips have been run, in units
+    uint32_t frame_count;   // vertical blanks so far
+    uint32_t in_step;       // 1 while the interpreter executes one instruction
+    uint8_t half_cycle;     // odd CPU cycle carried to the next instruction
+    uint8_t booted;         // the operating system has been built
+    CopperState copper;
+    DeniseState denise;
+    BlitState blit;
+    PaulaState paula;
+    CiaState cia_a;
+    CiaState cia_b;
+    FloppyState floppy;
+    HleState hle;
+    RoleSlot roles[AMIGA_ROLES];
+    int8_t drive_role[AMIGA_DRIVES];  // role in DF0-DF3, -1 = empty
+    LoadEntry loads[AMIGA_LOADS_MAX];
+    uint32_t load_count;
+    uint32_t load_reads;
+    uint32_t disk_accesses;  // every disk access the machine performs
+    int32_t mix_left;        // audio mix since the last output frame
+    int32_t mix_right;
+    int32_t mix_count;
+    int32_t lowpass[4];      // left stage 1, 2, right stage 1, 2
+    uint8_t keys[AMIGA_KEY_RING];  // bit 7 = released, bits 6-0 = raw key code
+    uint32_t key_head;       // next to be read by CIA-A
+    uint32_t key_tail;       // next to be written
+    uint32_t sprites_on;     // 1 = sprites are drawn
+    uint32_t cursor_hide;    // 1 while the host shows its own pointer
+    uint32_t cursor_host;
+    HostPointer host_pointer;
+    uint32_t hack_value[AMIGA_HACKS_MAX];  // 0 = off
+    uint8_t hack_state[AMIGA_HACKS_MAX];
+    uint32_t hook_count;
+    uint32_t hook_bits[AMIGA_HOOK_BITS / 32];
+    uint32_t frame[FRAME_HEIGHT][FRAME_WIDTH];  // 0x00RRGGBB
+    uint32_t fatal;          // latched; nothing clears it
+    char fatal_msg[AMIGA_MSG_MAX];
+    uint32_t log_keys[AMIGA_LOG_KEYS];
+    uint32_t log_key_count;
+    AmigaLogFn log_fn;       // null = silent
+};
+
+// Plain data: zeroed with memset, copied byte for byte into save states.
+static_assert(std::is_trivially_copyable_v<Machine> && std::is_standard_layout_v<Machine>);
+
+// Chip and slow RAM form one array: index = address for chip RAM,
+// address - 0xC00000 + 0x200000 for slow RAM.
+static_assert(offsetof(Machine, slow) == offsetof(Machine, chip) + AMIGA_CHIP_SIZE);
+
+// Save-state arithmetic: a 44-byte header, 23 sections of 16-byte headers
+// and the fields' bytes.
+static_assert(44 + 23 * 16 + sizeof(Machine::chip) + sizeof(Machine::slow) + sizeof(Machine::cpu) +
+                  sizeof(Machine::cycles) + sizeof(Machine::insns) + sizeof(Machine::done) +
+                  sizeof(Machine::frame_count) + sizeof(Machine::copper) + sizeof(Machine::denise) +
+                  sizeof(Machine::blit) + sizeof(Machine::paula) + sizeof(Machine::cia_a) +
+                  sizeof(Machine::cia_b) + sizeof(Machine::floppy) + sizeof(Machine::hle) +
+                  sizeof(Machine::drive_role) + sizeof(Machine::loads) + sizeof(Machine::load_count) +
+                  sizeof(Machine::load_reads) + sizeof(Machine::keys) + sizeof(Machine::key_head) +
+                  sizeof(Machine::key_tail) + sizeof(Machine::frame) ==
+              4265108, "save-state size");
+
+extern Machine machine;
+
+// Zeroes the whole record, turns sprites on and empties all drives.
+Machine *amiga_init(Machine *m);
+// Attaches a disk image (AMIGA_ADF_SIZE bytes, or null for none) to a role
+// 0-7; with `writable` nonzero the machine may write it.
+void amiga_attach(Machine *m, unsigned role, uint8_t *data, int writable);
+
+#if defined(__GNUC__)
+#define AMIGA_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define AMIGA_PRINTF(fmt, args)
+#endif
+
+// Formats one line (truncated to 511 characters) and hands it to log_fn.
+void amiga_logf(Machine *m, const char *format, ...) AMIGA_PRINTF(2, 3);
+// Reports at most once per key while the key table has room; once it is full
+// every new key reports each time.
+void amiga_log_once(Machine *m, uint32_t key, const char *format, ...) AMIGA_PRINTF(3, 4);
+// Latches the first fatal error; later ones are dropped. Does not log.
+void amiga_fatal(Machine *m, const char *format, ...) AMIGA_PRINTF(2, 3);
+// CRC-32 (IEEE 802.3, reflected 0xEDB88320); 0 for an empty buffer.
+uint32_t amiga_crc32(const void *bytes, size_t length);

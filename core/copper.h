@@ -1,0 +1,26 @@
+// The copper: the display coprocessor that runs MOVE, WAIT and SKIP lists from
+// chip RAM in step with the beam.
+#pragma once
+
+#include <cstdint>
+
+// Values of `cop_state`.
+enum CopperPhase : uint32_t {
+    COPPER_FETCH1 = 0,    // fetch the first word of the next instruction
+    COPPER_WAITING = 1,   // comparing the beam with a WAIT position
+    COPPER_STOPPED = 2,   // stopped until the next restart
+    COPPER_FETCH2 = 3,    // fetch the second word and execute
+    COPPER_WAIT_START = 4 // a WAIT takes one more slot before it compares
+};
+
+struct CopperState {
+    uint32_t cop1lc;     // COP1LC: high half in bits 20-16, low half even
+    uint32_t cop2lc;     // COP2LC
+    uint32_t cop_pc;     // address of the next instruction word
+    uint16_t cop_ir1;    // first word of the current instruction
+    uint16_t cop_ir2;    // second word
+    int32_t cop_x;       // horizontal position in colour clocks, reset every line
+    uint32_t cop_state;  // a CopperPhase
+    uint8_t cop_danger;  // COPCON bit 1 (CDANG): MOVEs to 0x040-0x07E allowed
+};
+static_assert(sizeof(CopperState) == 28, "copper block layout is part of the save state");

@@ -1,0 +1,71 @@
+// The display (Denise/Lisa): bitplane and sprite DMA, the AGA palette and the
+// line-by-line drawing of the frame picture.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int DENISE_PLANES = 8;
+inline constexpr int DENISE_SPRITES = 8;
+inline constexpr int DENISE_FETCH_WORDS = 64;    // words per plane and line, at most
+inline constexpr int DENISE_LINE_PIXELS = 1024;  // hires pixels in `line_buf`
+inline constexpr int DENISE_PALETTE = 256;
+
+// The frame picture: lores positions 120-454 (670 hires columns) of lines
+// 25-312, each line two rows (or one per field when interlaced).
+inline constexpr int FRAME_WIDTH = 670;
+inline constexpr int FRAME_HEIGHT = 576;
+
+// Values of a sprite's `state`.
+enum SpritePhase : uint32_t {
+    SPRITE_IDLE = 0,     // end of its list
+    SPRITE_FETCH = 1,    // fetch the control words at the next line
+    SPRITE_WAIT = 2,     // waiting for `vstart`
+    SPRITE_DISPLAY = 3,  // showing rows until `vstop`
+};
+
+struct DeniseSprite {
+    uint32_t ptr;     // SPRxPT: high half in bits 20-16, low half even
+    uint16_t pos;     // SPRxPOS
+    uint16_t ctl;     // SPRxCTL
+    uint64_t data;    // current row, right-aligned: the leftmost pixel is bit width-1
+    uint64_t datb;
+    uint32_t vstart;  // first line, from POS and CTL
+    uint32_t vstop;   // line after the last
+    uint32_t armed;   // the sprite shows only while armed
+    uint32_t state;   // a SpritePhase
+};
+static_assert(sizeof(DeniseSprite) == 40, "sprite record layout is part of the save state");
+
+struct DeniseState {
+    uint16_t bplcon0;
+    uint16_t bplcon1;
+    uint16_t bplcon2;
+    uint16_t bplcon3;
+    uint16_t bplcon4;
+    int16_t bpl1mod;
+    int16_t bpl2mod;
+    uint32_t bplpt[DENISE_PLANES];  // high half in bits 20-16, low half even
+    uint16_t diwstrt;
+    uint16_t diwstop;
+    uint16_t ddfstrt;
+    uint16_t ddfstop;
+    uint16_t diwhigh;
+    uint16_t fmode;
+    uint8_t diwhigh_valid;          // 1 after a DIWHIGH write, 0 after DIWSTRT/DIWSTOP
+    uint32_t palette[DENISE_PALETTE];  // 0x00RRGGBB
+    DeniseSprite sprites[DENISE_SPRITES];
+    uint32_t pointer_sprite_addr;   // the game's pointer sprite, latched at line 25
+    uint32_t line;                  // the current line
+    int32_t fetch_state;            // 0 not yet, 1 fetched, -1 decided against
+    int32_t fetch_end;              // colour clock at which the modulos are added; -1 once added
+    uint32_t fetch_words;           // words fetched per plane this line
+    uint32_t fetch_x;               // lores position of the first fetched pixel
+    uint32_t scroll_base;           // scroll offset from DDFSTRT's place in the fetch unit
+    uint16_t plane_words[DENISE_PLANES][DENISE_FETCH_WORDS];
+    uint32_t render_x;              // next lores position to draw
+    uint32_t line_buf[DENISE_LINE_PIXELS];  // entries 2i, 2i+1: the hires pixels of lores i
+    uint8_t field;                  // interlace field
+    uint8_t lace;                   // BPLCON0.LACE at the last frame start
+    uint8_t capture_field;          // field of the frame last completed
+};
+static_assert(sizeof(DeniseState) == 6568, "display block layout is part of the save state");
