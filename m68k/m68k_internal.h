@@ -37,6 +37,9 @@ extern M68kState m68k;
 
 using M68kHandler = void (*)(uint32_t op);
 
+// Memory and operand helpers are on every instruction's path: always inline.
+#define M68K_INLINE inline __attribute__((always_inline))
+
 // ---------------------------------------------------------------------------
 // Registers
 
@@ -72,14 +75,14 @@ template <int S> inline void write_dreg(unsigned r, uint32_t v)
 
 constexpr uint32_t ADDRESS_MASK = 0xFFFFFF;
 
-inline uint32_t rd8(uint32_t a)
+M68K_INLINE uint32_t rd8(uint32_t a)
 {
     a &= ADDRESS_MASK;
     if (const uint8_t *p = m68k.page[a >> 16]) return p[a & 0xFFFF];
     return m68k_read_memory_8(a) & 0xFF;
 }
 
-inline uint32_t rd16(uint32_t a)
+M68K_INLINE uint32_t rd16(uint32_t a)
 {
     a &= ADDRESS_MASK;
     const uint8_t *p = m68k.page[a >> 16];
@@ -90,7 +93,7 @@ inline uint32_t rd16(uint32_t a)
     return m68k_read_memory_16(a) & 0xFFFF;
 }
 
-inline uint32_t rd32(uint32_t a)
+M68K_INLINE uint32_t rd32(uint32_t a)
 {
     a &= ADDRESS_MASK;
     const uint8_t *p = m68k.page[a >> 16];
@@ -101,7 +104,7 @@ inline uint32_t rd32(uint32_t a)
     return m68k_read_memory_32(a);
 }
 
-inline void wr8(uint32_t a, uint32_t v)
+M68K_INLINE void wr8(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
     if (uint8_t *p = m68k.page[a >> 16]) {
@@ -111,7 +114,7 @@ inline void wr8(uint32_t a, uint32_t v)
     m68k_write_memory_8(a, v & 0xFF);
 }
 
-inline void wr16(uint32_t a, uint32_t v)
+M68K_INLINE void wr16(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
     uint8_t *p = m68k.page[a >> 16];
@@ -124,7 +127,7 @@ inline void wr16(uint32_t a, uint32_t v)
     m68k_write_memory_16(a, v & 0xFFFF);
 }
 
-inline void wr32(uint32_t a, uint32_t v)
+M68K_INLINE void wr32(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
     uint8_t *p = m68k.page[a >> 16];
@@ -139,14 +142,14 @@ inline void wr32(uint32_t a, uint32_t v)
     m68k_write_memory_32(a, v);
 }
 
-template <int S> inline uint32_t rd(uint32_t a)
+template <int S> M68K_INLINE uint32_t rd(uint32_t a)
 {
     if constexpr (S == 1) return rd8(a);
     else if constexpr (S == 2) return rd16(a);
     else return rd32(a);
 }
 
-template <int S> inline void wr(uint32_t a, uint32_t v)
+template <int S> M68K_INLINE void wr(uint32_t a, uint32_t v)
 {
     if constexpr (S == 1) wr8(a, v);
     else if constexpr (S == 2) wr16(a, v);
@@ -154,14 +157,14 @@ template <int S> inline void wr(uint32_t a, uint32_t v)
 }
 
 // Instruction stream.
-inline uint32_t fetch16()
+M68K_INLINE uint32_t fetch16()
 {
     uint32_t v = rd16(m68k.pc);
     m68k.pc += 2;
     return v;
 }
 
-inline uint32_t fetch32()
+M68K_INLINE uint32_t fetch32()
 {
     uint32_t v = rd32(m68k.pc);
     m68k.pc += 4;
@@ -216,7 +219,7 @@ extern uint32_t m68k_ea_fault;
 
 // Computes the operand address of a memory kind, with the (An)+ / -(An) side
 // effects. Byte accesses through A7 move it by 2 to keep the stack even.
-template <int K, int S> inline uint32_t ea_address(unsigned reg)
+template <int K, int S> M68K_INLINE uint32_t ea_address(unsigned reg)
 {
     static_assert(K >= EA_AI && K <= EA_PCIX, "not a memory kind");
     if constexpr (K == EA_AI) {
@@ -251,7 +254,7 @@ template <int K, int S> inline uint32_t ea_address(unsigned reg)
 template <int K> inline uint32_t ea_control_address(unsigned reg) { return ea_address<K, 4>(reg); }
 
 // Reads an operand of size S (zero-extended).
-template <int K, int S> inline uint32_t ea_read(unsigned reg)
+template <int K, int S> M68K_INLINE uint32_t ea_read(unsigned reg)
 {
     if constexpr (K == EA_DN) {
         return m68k.dar[reg] & size_mask<S>;
