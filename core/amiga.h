@@ -153,6 +153,10 @@ extern Machine machine;
 
 // Zeroes the whole record, turns sprites on and empties all drives.
 Machine *amiga_init(Machine *m);
+
+// Runs one frame: until the vertical blank that completes it has been
+// processed. Returns the fatal latch (0 = fine).
+int amiga_run_frame(Machine *m);
 // Attaches a disk image (AMIGA_ADF_SIZE bytes, or null for none) to a role
 // 0-7; with `writable` nonzero the machine may write it.
 void amiga_attach(Machine *m, unsigned role, uint8_t *data, int writable);

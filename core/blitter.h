@@ -25,3 +25,10 @@ struct BlitState {
     uint32_t bzero;     // 1 while every result word of the last blit was zero
 };
 static_assert(sizeof(BlitState) == 48, "blitter block layout is part of the save state");
+
+struct Machine;
+
+// Stores a write to a blitter register (0x040-0x056, 0x060-0x066, 0x070-0x074).
+void blit_write(Machine *m, uint32_t reg, uint16_t value);
+// A BLTSIZE write: runs the whole blit.
+void blit_start(Machine *m, uint16_t size);

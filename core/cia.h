@@ -34,6 +34,26 @@ inline constexpr uint8_t CIA_ICR_TB = 1 << 1;
 inline constexpr uint8_t CIA_ICR_ALRM = 1 << 2;
 inline constexpr uint8_t CIA_ICR_SP = 1 << 3;
 inline constexpr uint8_t CIA_ICR_FLG = 1 << 4;
+inline constexpr uint8_t CIA_ICR_ALL = 0x1F;
+inline constexpr uint8_t CIA_ICR_SETCLR = 1 << 7;  // write: 1 sets mask bits, 0 clears them
+inline constexpr uint8_t CIA_ICR_IR = 1 << 7;      // read: an enabled flag is pending
+
+// Control register bits (CRA and CRB alike unless named otherwise).
+inline constexpr uint8_t CIA_CR_START = 1 << 0;
+inline constexpr uint8_t CIA_CR_ONESHOT = 1 << 3;
+inline constexpr uint8_t CIA_CR_LOAD = 1 << 4;       // strobe, never stored
+inline constexpr uint8_t CIA_CRB_INMODE = 3 << 5;    // what timer B counts
+inline constexpr uint8_t CIA_CRB_IN_ECLOCK = 0 << 5;
+inline constexpr uint8_t CIA_CRB_IN_TA = 2 << 5;     // timer-A underflows
+inline constexpr uint8_t CIA_CRB_ALARM = 1 << 7;     // TOD writes go to the alarm
+
+// CIA-A port A inputs.
+inline constexpr uint8_t CIAA_PRA_FIR1 = 1 << 7;     // port 1 fire, 0 = pressed
+inline constexpr uint8_t CIAA_PRA_FIR0 = 1 << 6;     // port 0 fire or left mouse button
+inline constexpr uint8_t CIAA_PRA_DISK = 0x3C;       // /RDY, /TK0, /WPRO, /CHNG
+
+// E-clock: one CIA tick per 10 scheduler units.
+inline constexpr uint32_t CIA_UNITS_PER_TICK = 10;
 
 struct CiaState {
     uint8_t pra;
@@ -62,3 +82,18 @@ static_assert(sizeof(CiaState) == 40, "CIA block layout is part of the save stat
 // `which` is CIA_A or CIA_B, `reg` 0-15.
 uint8_t cia_read(Machine *m, int which, int reg);
 void cia_write(Machine *m, int which, int reg, uint8_t value);
+
+// Runs both CIAs' timers for `units` scheduler units; the E-clock remainder
+// is carried in cia_a.eclock_rest.
+void cia_run(Machine *m, uint64_t units);
+// Advances one CIA's timers by `ticks` E-clock ticks.
+void cia_timers(Machine *m, int which, uint32_t ticks);
+// One time-of-day count: CIA-A at vertical sync, CIA-B at horizontal sync.
+void cia_tod_tick(Machine *m, int which);
+// Once per frame: hands the next queued key to CIA-A's serial port.
+void cia_frame(Machine *m);
+// CIA-B's FLAG input (the disk index pulse).
+void cia_flag(Machine *m);
+// After an INTREQ clear: raises INTREQ again for each CIA that still has an
+// enabled flag pending.
+void cia_reassert(Machine *m);

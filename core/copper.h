@@ -24,3 +24,12 @@ struct CopperState {
     uint8_t cop_danger;  // COPCON bit 1 (CDANG): MOVEs to 0x040-0x07E allowed
 };
 static_assert(sizeof(CopperState) == 28, "copper block layout is part of the save state");
+
+struct Machine;
+
+// Stores a write to COP1LCH/L, COP2LCH/L (register offsets 0x080-0x086).
+void copper_write(Machine *m, uint32_t reg, uint16_t value);
+// Restarts the copper at COP1LC (which = 1) or COP2LC (which = 2).
+void copper_restart(Machine *m, int which);
+// Runs the copper up to colour clock hpos of the given line.
+void copper_run(Machine *m, int line, int hpos);

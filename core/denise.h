@@ -69,3 +69,15 @@ struct DeniseState {
     uint8_t capture_field;          // field of the frame last completed
 };
 static_assert(sizeof(DeniseState) == 6568, "display block layout is part of the save state");
+
+struct Machine;
+
+// Display register writes, routed by the custom-register bus.
+void denise_write(Machine *m, uint32_t reg, uint16_t value);
+// Draws the current line up to colour clock hpos (0-227).
+void denise_render_to(Machine *m, int hpos);
+void denise_begin_frame(Machine *m);
+void denise_begin_line(Machine *m, int line);
+void denise_end_line(Machine *m);
+// Whether bitplane DMA takes the copper's slot at that colour clock.
+bool denise_copper_blocked(Machine *m, int hpos);

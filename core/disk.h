@@ -17,3 +17,14 @@ struct FloppyState {
     uint64_t index_period;          // last 0.2 s revolution that gave an index pulse
 };
 static_assert(sizeof(FloppyState) == 32, "floppy block layout is part of the save state");
+
+struct Machine;
+
+// DSKPTH, DSKPTL, DSKLEN, DSKSYNC writes.
+void disk_write_reg(Machine *m, uint32_t reg, uint16_t value, int from_copper);
+// CIA-B port B output levels changed (drive select, motor, step, side).
+void disk_prb_changed(Machine *m, uint8_t old_levels, uint8_t new_levels);
+// CIA-A port A bits 5-2 (/RDY, /TK0, /WPRO, /CHNG) of the selected drives.
+uint8_t disk_status(Machine *m);
+// Index pulses; called at every line end.
+void disk_line(Machine *m);

@@ -268,3 +268,9 @@ struct LoadEntry {
     uint32_t address;  // Amiga RAM address
 };
 static_assert(sizeof(LoadEntry) == 16, "load log layout is part of the save state");
+
+struct Machine;
+
+// Runs the operating-system call, interrupt service or continuation that the
+// trap-range PC stands for. Nonzero: the emulated system has nothing to run now.
+int hle_dispatch(Machine *m);

@@ -1,9 +1,180 @@
-// CPU glue. Dating accesses within an instruction arrives with the glue.
+// CPU glue. The record's `cpu` block is authoritative between runs; the
+// interpreter holds the registers only inside interp_run. One CPU cycle is
+// half a scheduler unit; an odd cycle is carried to the next instruction.
 #include "interp.h"
 
 #include "amiga.h"
+#include "custom.h"
+#include "mem.h"
+#include "sched.h"
+
+#include "m68k.h"
+
+// The machine the interpreter's memory callbacks reach.
+static Machine *interp_m;
+
+uint16_t interp_full_sr(const Machine *m)
+{
+    const CpuState *c = &m->cpu;
+    return (uint16_t)((c->sr & 0xA700) | c->x << 4 | c->n << 3 | c->z << 2 | c->v << 1 | c->c);
+}
+
+void interp_init(Machine *m)
+{
+    interp_m = m;
+    m68k_init();
+    // RAM has no side effects, so the interpreter reads and writes it directly.
+    // Mapped before the reset, which reads the vectors.
+    for (unsigned page = 0; page < 256; page++) {
+        uint32_t address = page << 16;
+        bool ram = address < AMIGA_CHIP_SIZE || (address >= AMIGA_SLOW_BASE && address < AMIGA_SLOW_BASE + AMIGA_SLOW_SIZE);
+        m68k_map_page(page, ram ? mem_ram(m, address) : nullptr);
+    }
+    m68k_set_cpu_type(M68K_CPU_TYPE_68EC020);
+    m68k_pulse_reset();
+    m68k_clear_reset_cycles();
+}
+
+static void transfer_in(Machine *m)
+{
+    CpuState *c = &m->cpu;
+    uint16_t sr = interp_full_sr(m);
+    m68k_set_reg(M68K_REG_SR, sr);
+    for (int i = 0; i < 8; i++) m68k_set_reg(M68K_REG_D0 + i, c->d[i]);
+    for (int i = 0; i < 7; i++) m68k_set_reg(M68K_REG_A0 + i, c->a[i]);
+    if (sr & 0x2000) {
+        m68k_set_reg(M68K_REG_ISP, c->a[7]);
+        m68k_set_reg(M68K_REG_USP, c->other_sp);
+    } else {
+        m68k_set_reg(M68K_REG_USP, c->a[7]);
+        m68k_set_reg(M68K_REG_ISP, c->other_sp);
+    }
+    m68k_set_reg(M68K_REG_PC, c->pc);
+    m68k_set_stopped(c->stopped ? M68K_STOPPED : 0);
+}
+
+static void transfer_out(Machine *m)
+{
+    CpuState *c = &m->cpu;
+    uint32_t sr = m68k_get_reg(M68K_REG_SR);
+    c->sr = (uint16_t)(sr & 0xA700);
+    c->x = (sr >> 4) & 1;
+    c->n = (sr >> 3) & 1;
+    c->z = (sr >> 2) & 1;
+    c->v = (sr >> 1) & 1;
+    c->c = sr & 1;
+    for (int i = 0; i < 8; i++) c->d[i] = m68k_get_reg(M68K_REG_D0 + i);
+    for (int i = 0; i < 7; i++) c->a[i] = m68k_get_reg(M68K_REG_A0 + i);
+    if (sr & 0x2000) {
+        c->a[7] = m68k_get_reg(M68K_REG_ISP);
+        c->other_sp = m68k_get_reg(M68K_REG_USP);
+    } else {
+        c->a[7] = m68k_get_reg(M68K_REG_USP);
+        c->other_sp = m68k_get_reg(M68K_REG_ISP);
+    }
+    c->pc = m68k_get_reg(M68K_REG_PC);
+    c->stopped = m68k_get_stopped() != 0;
+}
+
+int64_t interp_hook_bit(uint32_t pc)
+{
+    pc &= 0xFFFFFF;
+    if (pc & 1) return -1;
+    if (pc < AMIGA_CHIP_SIZE) return pc / 2;
+    if (pc >= AMIGA_SLOW_BASE && pc < AMIGA_SLOW_BASE + AMIGA_SLOW_SIZE) return pc / 2 - 0x500000;
+    return -1;
+}
+
+static bool hooked(const Machine *m, uint32_t pc)
+{
+    int64_t bit = interp_hook_bit(pc);
+    return bit >= 0 && (m->hook_bits[bit / 32] >> (bit % 32)) & 1;
+}
+
+// Hot path: one pass per instruction. Every stop condition is checked at the
+// instruction boundary, so interrupts, hooks and trap-range entries are exact.
+int interp_run(Machine *m, uint32_t count, uint64_t limit)
+{
+    transfer_in(m);
+    for (uint32_t i = 0; i < count; i++) {
+        if (m->cycles >= limit || m->fatal) break;
+        uint32_t pc = m68k_get_reg(M68K_REG_PC);
+        if (interp_in_trap_range(pc)) break;
+        if (i > 0 && m->hook_count != 0 && hooked(m, pc)) break;
+        sched_catch_up(m, m->cycles);
+        // A level above the mask is taken only if it was already there at the
+        // previous boundary: one more instruction runs after it rises.
+        int ipl = custom_ipl(m);
+        int mask = (int)(m68k_get_reg(M68K_REG_SR) >> 8) & 7;
+        if (mask < ipl && mask < m->cpu.ipl_seen) break;
+        m->cpu.ipl_seen = (uint8_t)ipl;
+
+        m->in_step = 1;
+        int cycles = m68k_execute(1);
+        m->insns += 1;
+        m->in_step = 0;
+
+        uint32_t t = (uint32_t)cycles + m->half_cycle;
+        m->cycles += t / 2;
+        m->half_cycle = (uint8_t)(t % 2);
+        if (m68k_get_stopped()) break;
+    }
+    transfer_out(m);
+    return m->cpu.stopped;
+}
 
 uint64_t amiga_now(Machine *m)
 {
-    return m->cycles;
+    if (!m->in_step) return m->cycles;
+    return m->cycles + m68k_base_cycles(m68k_current_opcode()) / 2;
 }
+
+void interp_interrupt(Machine *m, int ipl)
+{
+    CpuState *c = &m->cpu;
+    uint16_t old = interp_full_sr(m);
+    uint16_t sr = (uint16_t)((old & 0x78FF) | ipl << 8 | 0x2000);
+    c->sr = sr & 0xA700;
+    if (!(old & 0x2000)) {
+        uint32_t usp = c->a[7];
+        c->a[7] = c->other_sp;
+        c->other_sp = usp;
+    }
+    uint32_t vector = 24 + (uint32_t)ipl;
+    c->a[7] -= 2;
+    mem_write16(m, c->a[7], (uint16_t)(vector * 4));  // format 0
+    c->a[7] -= 4;
+    mem_write32(m, c->a[7], c->pc);
+    c->a[7] -= 2;
+    mem_write16(m, c->a[7], old);
+    c->pc = mem_read32(m, m68k_get_reg(M68K_REG_VBR) + vector * 4);
+    c->stopped = 0;
+    c->ipl_seen = (uint8_t)ipl;
+    m->cycles += m68k_exception_cycles(vector) / 2;
+}
+
+// Memory callbacks of the interpreter: the CPU's view of the bus.
+unsigned m68k_read_memory_8(unsigned a) { return mem_read8(interp_m, a); }
+unsigned m68k_read_memory_16(unsigned a) { return mem_read16(interp_m, a); }
+unsigned m68k_read_memory_32(unsigned a) { return mem_read32(interp_m, a); }
+void m68k_write_memory_8(unsigned a, unsigned v) { mem_write8(interp_m, a, (uint8_t)v); }
+void m68k_write_memory_16(unsigned a, unsigned v) { mem_write16(interp_m, a, (uint16_t)v); }
+void m68k_write_memory_32(unsigned a, unsigned v) { mem_write32(interp_m, a, v); }
+
+// Listing reads: RAM only, no side effects, 0 elsewhere.
+static unsigned listing_byte(unsigned a)
+{
+    const uint8_t *p = mem_ram(interp_m, a);
+    return p ? *p : 0;
+}
+
+static unsigned listing_word(unsigned a)
+{
+    const uint8_t *p = mem_ram(interp_m, a);
+    const uint8_t *q = mem_ram(interp_m, a + 1);
+    return p && q ? (unsigned)(*p << 8 | *q) : 0;
+}
+
+unsigned m68k_read_disassembler_8(unsigned a) { return listing_byte(a); }
+unsigned m68k_read_disassembler_16(unsigned a) { return listing_word(a); }
+unsigned m68k_read_disassembler_32(unsigned a) { return listing_word(a) << 16 | listing_word(a + 2); }

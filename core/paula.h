@@ -47,3 +47,12 @@ struct PaulaState {
     uint8_t joy[2];                   // ports 0, 1: up, down, left, right, fire, second fire
 };
 static_assert(sizeof(PaulaState) == 16584, "paula block layout is part of the save state");
+
+struct Machine;
+
+// Audio channel register writes (sub-register = register & 0xF).
+void paula_audio_write(Machine *m, int channel, int sub, uint16_t value);
+// Called after every DMACON write with the value before it.
+void paula_dmacon_changed(Machine *m, uint16_t old_dmacon);
+// Advances all channels and the output by the given number of colour clocks.
+void paula_audio_run(Machine *m, uint64_t colour_clocks);

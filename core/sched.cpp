@@ -1,8 +1,60 @@
-// The beam scheduler. The catch-up arrives with the scheduler and frame loop.
+// The beam scheduler. Chips run lazily, one line segment at a time, in a fixed
+// order: copper, display, CIA timers, audio. Line and frame starts and line
+// ends carry the periodic work (VERTB, copper restart, time-of-day counts,
+// keyboard delivery, sprite DMA, index pulses).
 #include "sched.h"
 
 #include "amiga.h"
+#include "cia.h"
+#include "copper.h"
+#include "custom.h"
+#include "custom_regs.h"
+#include "denise.h"
+#include "disk.h"
+#include "paula.h"
 
-void sched_catch_up(Machine *, uint64_t)
+static void begin_line(Machine *m, int line)
 {
+    m->copper.cop_x = 0;
+    if (line == 0) {
+        custom_set_intreq(m, INTF_VERTB);
+        copper_restart(m, 1);
+        cia_tod_tick(m, CIA_A);
+        cia_frame(m);
+        denise_begin_frame(m);
+        m->frame_count += 1;
+    }
+    denise_begin_line(m, line);
+}
+
+static void end_line(Machine *m)
+{
+    denise_end_line(m);
+    cia_tod_tick(m, CIA_B);  // horizontal sync
+    disk_line(m);
+}
+
+// Hot path: called before every CPU instruction; when the chips are already
+// up to date it costs one comparison.
+void sched_catch_up(Machine *m, uint64_t until)
+{
+    while (m->done < until && !m->fatal) {
+        uint64_t line_start = m->done / SCHED_LINE_UNITS * SCHED_LINE_UNITS;
+        uint64_t line_end = line_start + SCHED_LINE_UNITS;
+        uint64_t seg_end = until < line_end ? until : line_end;
+        int h = (int)((seg_end - line_start) / 2);
+        int line = (int)((line_start / SCHED_LINE_UNITS) % SCHED_FRAME_LINES);
+        if (m->done == line_start) begin_line(m, line);
+
+        copper_run(m, line, h);
+        denise_render_to(m, h);
+        uint64_t units = seg_end - m->done;
+        cia_run(m, units);
+        m->paula.cc_carry += units;
+        paula_audio_run(m, m->paula.cc_carry / 2);
+        m->paula.cc_carry %= 2;
+        m->done = seg_end;
+
+        if (until >= line_end) end_line(m);
+    }
 }

@@ -1,0 +1,146 @@
+// CPU glue: register transfer, stop conditions, cycles to units with the odd
+// cycle carried, and interrupt entry.
+#include "custom.h"
+#include "custom_regs.h"
+#include "interp.h"
+#include "machine_harness.h"
+
+#include "m68k.h"
+
+#include <gtest/gtest.h>
+
+// moveq #1,d0 repeated; its cycle count comes from the interpreter's table.
+static void fill_moveq(MachineHarness &h, int count)
+{
+    for (int i = 0; i < count; i++) h.words(MachineHarness::ORG + 2 * i, {0x7001});
+}
+
+TEST(Interp, CyclesBecomeUnitsWithTheOddCycleCarried)
+{
+    MachineHarness h;
+    fill_moveq(h, 100);
+    unsigned c = m68k_base_cycles(0x7001);
+    uint64_t expected_units = 0;
+    unsigned carry = 0;
+    for (int i = 1; i <= 100; i++) {
+        interp_run(h.m, 1, UINT64_MAX);
+        unsigned t = c + carry;
+        expected_units += t / 2;
+        carry = t % 2;
+        ASSERT_EQ(h.m->cycles, expected_units) << i;
+    }
+    EXPECT_EQ(h.m->cycles * 2 + h.m->half_cycle, 100u * c);
+    EXPECT_EQ(h.m->insns, 100u);
+}
+
+TEST(Interp, RegistersRoundTripThroughTheInterpreter)
+{
+    MachineHarness h;
+    CpuState &c = h.m->cpu;
+    for (int i = 0; i < 8; i++) c.d[i] = 0x11111111u * (i + 1);
+    for (int i = 0; i < 7; i++) c.a[i] = 0x01010100u * (i + 1);
+    c.a[7] = 0x7000;
+    c.other_sp = 0x6000;
+    c.sr = 0x0000;  // user mode: a[7] is USP, other_sp the supervisor stack
+    c.x = 1;
+    c.z = 1;
+    c.pc = 0x1234;
+    interp_run(h.m, 0, UINT64_MAX);
+    EXPECT_EQ(m68k_get_reg(M68K_REG_USP), 0x7000u);
+    EXPECT_EQ(m68k_get_reg(M68K_REG_ISP), 0x6000u);
+    EXPECT_EQ(m68k_get_reg(M68K_REG_SR), 0x0014u);
+    EXPECT_EQ(c.a[7], 0x7000u);
+    EXPECT_EQ(c.other_sp, 0x6000u);
+    EXPECT_EQ(c.d[7], 0x88888888u);
+    EXPECT_EQ(c.pc, 0x1234u);
+    EXPECT_EQ(c.x, 1);
+    EXPECT_EQ(c.z, 1);
+}
+
+TEST(Interp, TrapRangePcReturnsAtOnce)
+{
+    MachineHarness h;
+    h.m->cpu.pc = 0xF00010;
+    interp_run(h.m, 1000, UINT64_MAX);
+    EXPECT_EQ(h.m->insns, 0u);
+    EXPECT_EQ(h.m->cpu.pc, 0xF00010u);
+}
+
+TEST(Interp, HookStopsALaterInstructionButNotTheFirst)
+{
+    MachineHarness h;
+    fill_moveq(h, 10);
+    uint32_t hooked = MachineHarness::ORG + 4;
+    int64_t bit = interp_hook_bit(hooked);
+    h.m->hook_bits[bit / 32] |= 1u << (bit % 32);
+    h.m->hook_count = 1;
+    interp_run(h.m, 1000, UINT64_MAX);
+    EXPECT_EQ(h.m->cpu.pc, hooked);  // stopped before the hooked instruction
+    EXPECT_EQ(h.m->insns, 2u);
+    interp_run(h.m, 1000, 100);      // a batch starting on it executes it
+    EXPECT_GT(h.m->insns, 2u);
+}
+
+TEST(Interp, HookBitIndex)
+{
+    EXPECT_EQ(interp_hook_bit(0x000100), 0x80);
+    EXPECT_EQ(interp_hook_bit(0xC00000), 0x100000);
+    EXPECT_EQ(interp_hook_bit(0xC7FFFE), 0x13FFFF);
+    EXPECT_EQ(interp_hook_bit(0x200000), -1);
+    EXPECT_EQ(interp_hook_bit(0x000101), -1);
+}
+
+TEST(Interp, StopsAtTheLimit)
+{
+    MachineHarness h;
+    fill_moveq(h, 100);
+    interp_run(h.m, 1000, 10);
+    EXPECT_GE(h.m->cycles, 10u);
+    EXPECT_LT(h.m->insns, 100u);
+}
+
+TEST(Interp, InterruptFromUserModeUsesTheSupervisorStack)
+{
+    MachineHarness h;
+    CpuState &c = h.m->cpu;
+    c.sr = 0x0000;
+    c.n = 1;
+    c.a[7] = 0x7000;      // user stack
+    c.other_sp = 0x9000;  // supervisor stack
+    c.pc = 0x4444;
+    h.vector(24 + 3, 0x5000);
+    interp_interrupt(h.m, 3);
+    EXPECT_EQ(c.a[7], 0x9000u - 8);
+    EXPECT_EQ(c.other_sp, 0x7000u);
+    EXPECT_EQ(h.word_at(0x9000 - 8), 0x0008);           // old SR
+    EXPECT_EQ(h.long_at(0x9000 - 6), 0x4444u);          // old PC
+    EXPECT_EQ(h.word_at(0x9000 - 2), (24 + 3) * 4);     // format 0, vector offset
+    EXPECT_EQ(c.pc, 0x5000u);
+    EXPECT_EQ(c.sr, 0x2300);
+    EXPECT_EQ(c.n, 1);                                  // flags unchanged
+    EXPECT_EQ(h.m->cycles, 15u);
+}
+
+TEST(Interp, InterruptEndsStopAndClearsTrace)
+{
+    MachineHarness h;
+    CpuState &c = h.m->cpu;
+    c.sr = 0xA000;  // trace, supervisor
+    c.stopped = 1;
+    h.vector(24 + 6, 0x5000);
+    interp_interrupt(h.m, 6);
+    EXPECT_EQ(c.stopped, 0);
+    EXPECT_EQ(c.sr, 0x2600);
+    EXPECT_EQ(c.ipl_seen, 6);
+}
+
+TEST(Interp, NowDatesAnAccessAtTheEndOfItsInstruction)
+{
+    MachineHarness h;
+    h.m->cycles = 100;
+    EXPECT_EQ(amiga_now(h.m), 100u);
+    // move.w d0,$dff180: the catch-up before the write sees the instruction's end.
+    h.words(MachineHarness::ORG, {0x33C0, 0x00DF, 0xF180});
+    interp_run(h.m, 1, UINT64_MAX);
+    EXPECT_EQ(h.m->done, 100u + m68k_base_cycles(0x33C0) / 2);
+}
