@@ -13,6 +13,8 @@
 #include "cia.h"
 #include "custom.h"
 #include "custom_regs.h"
+#include "guest_blobs.h"
+#include "machine_harness.h"
 
 namespace {
 
@@ -812,4 +814,19 @@ TEST_F(CiaTest, StoppedTimersStayPut)
         EXPECT_EQ(c.tb_count, 4);
         EXPECT_EQ(c.icr_flags, 0);
     }
+}
+
+// A guest program's level-2 handler counts CIA-A timer A underflows.
+
+TEST(CiaGuest, TimerInterruptThroughTheLevelTwoAutovector)
+{
+    MachineHarness h;
+    h.load(MachineHarness::ORG, guest_cia_timer, guest_cia_timer_size);
+    for (int f = 0; f < 11; f++) ASSERT_EQ(amiga_run_frame(h.m), 0);
+    // Ten frames are 1,421,020 units: 142,102 E-clock ticks, 20 periods of 7,093
+    // (the timer starts a few instructions into the first frame).
+    uint32_t count = h.long_at(0x2000);
+    EXPECT_GE(count, 19u);
+    EXPECT_LE(count, 21u);
+    EXPECT_EQ(h.m->paula.intreq & 0x0008, 0);
 }

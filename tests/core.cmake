@@ -1,15 +1,26 @@
-# Machine core tests: one program per core file.
+# Machine core tests: tests/X_test.cpp tests core/X.cpp (or game/X.cpp), one
+# program each. Guest programs tests/guest/X_*.s are assembled at 0x1000 and
+# compiled into X_test as guest_X_* (see guest_blobs.h).
 find_package(ZLIB REQUIRED)
-foreach(name mem_test amiga_test custom_test sched_test interp_test run_test cia_test)
-  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
-  target_link_libraries(${name} PRIVATE embercove_core GTest::gtest_main)
-  gtest_discover_tests(${name})
+file(GLOB CORE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+foreach(test_src ${CORE_TESTS})
+  get_filename_component(name ${test_src} NAME_WE)
+  string(REGEX REPLACE "_test$" "" base ${name})
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/core/${base}.cpp AND NOT EXISTS ${CMAKE_SOURCE_DIR}/game/${base}.cpp)
+    continue()
+  endif()
+  add_executable(${name} ${test_src})
+  target_link_libraries(${name} PRIVATE embercove_core ZLIB::ZLIB GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  file(GLOB guests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/guest/${base}_*.s)
+  set(blobs "")
+  foreach(guest_src ${guests})
+    get_filename_component(guest ${guest_src} NAME_WE)
+    embercove_guest(NAME ${guest} SOURCE ${guest_src} KIND flat ORG 1000)
+    list(APPEND blobs ${guest})
+  endforeach()
+  if(blobs)
+    embercove_guest_embed(TARGET ${name} NAMES ${blobs})
+  endif()
 endforeach()
-# CRC-32 is checked against zlib's.
-target_link_libraries(amiga_test PRIVATE ZLIB::ZLIB)
-
-# Guest programs the frame-loop tests run.
-foreach(guest run_vertb run_delay run_loop)
-  embercove_guest(NAME ${guest} SOURCE ${CMAKE_CURRENT_LIST_DIR}/guest/${guest}.s KIND flat ORG 1000)
-endforeach()
-embercove_guest_embed(TARGET run_test NAMES run_vertb run_delay run_loop)
