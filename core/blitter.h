@@ -26,9 +26,31 @@ struct BlitState {
 };
 static_assert(sizeof(BlitState) == 48, "blitter block layout is part of the save state");
 
+// BLTCON0 bits.
+inline constexpr uint16_t BC0F_SRCA = 1 << 11;   // USEA
+inline constexpr uint16_t BC0F_SRCB = 1 << 10;   // USEB
+inline constexpr uint16_t BC0F_SRCC = 1 << 9;    // USEC
+inline constexpr uint16_t BC0F_DEST = 1 << 8;    // USED
+inline constexpr int BC0_ASH_SHIFT = 12;         // ASH in bits 15-12, the minterm in 7-0
+
+// BLTCON1 bits; area mode and line mode give bits 1-4 different meanings.
+inline constexpr uint16_t BC1F_LINE = 1 << 0;
+inline constexpr uint16_t BC1F_DESC = 1 << 1;    // area: descending
+inline constexpr uint16_t BC1F_SING = 1 << 1;    // line: one dot per row
+inline constexpr uint16_t BC1F_FCI = 1 << 2;     // area: fill carry in
+inline constexpr uint16_t BC1F_AUL = 1 << 2;     // line
+inline constexpr uint16_t BC1F_IFE = 1 << 3;     // area: inclusive fill
+inline constexpr uint16_t BC1F_SUL = 1 << 3;     // line
+inline constexpr uint16_t BC1F_EFE = 1 << 4;     // area: exclusive fill
+inline constexpr uint16_t BC1F_SUD = 1 << 4;     // line
+inline constexpr uint16_t BC1F_SIGN = 1 << 6;    // line: sign of the error term
+inline constexpr int BC1_BSH_SHIFT = 12;         // BSH in bits 15-12
+
 struct Machine;
 
 // Stores a write to a blitter register (0x040-0x056, 0x060-0x066, 0x070-0x074).
 void blit_write(Machine *m, uint32_t reg, uint16_t value);
-// A BLTSIZE write: runs the whole blit.
+// A BLTSIZE write: runs the whole blit (height bits 15-6, 0 = 1024; width in
+// words bits 5-0, 0 = 64), leaves the registers as the chip would and raises
+// the BLIT interrupt.
 void blit_start(Machine *m, uint16_t size);
