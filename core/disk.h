@@ -7,6 +7,43 @@
 inline constexpr int DISK_DRIVES = 4;
 inline constexpr int DISK_CYLINDERS = 80;
 
+// Double-density geometry of an ADF image.
+inline constexpr int DISK_HEADS = 2;
+inline constexpr int DISK_SECTORS = 11;          // per track
+inline constexpr uint32_t DISK_SECTOR_BYTES = 512;
+inline constexpr uint32_t DISK_TRACK_BYTES = DISK_SECTORS * DISK_SECTOR_BYTES;   // 5,632
+inline constexpr uint32_t DISK_CYLINDER_BYTES = DISK_HEADS * DISK_TRACK_BYTES;   // 11,264
+
+// One revolution of the AmigaDOS MFM track: 11 sectors of 544 words and a
+// 266-word gap, one word per 227 units (2 us per bit), 0.2 s at 300 rpm.
+inline constexpr int DISK_TRACK_WORDS = 6250;
+inline constexpr int DISK_SECTOR_WORDS = 544;
+inline constexpr int DISK_GAP_WORDS = DISK_TRACK_WORDS - DISK_SECTORS * DISK_SECTOR_WORDS;  // 266
+inline constexpr uint64_t DISK_WORD_UNITS = 227;
+inline constexpr uint64_t DISK_REVOLUTION_UNITS = DISK_TRACK_WORDS * DISK_WORD_UNITS;  // 1,418,750
+inline constexpr uint16_t DISK_SYNC_WORD = 0x4489;
+
+// CIA-B port B: the drive control lines, all active low.
+inline constexpr uint8_t DISK_MTR = 1 << 7;   // motor, latched by a drive when it is selected
+inline constexpr uint8_t DISK_SEL0 = 1 << 3;  // /SELn is DISK_SEL0 << n
+inline constexpr uint8_t DISK_SIDE = 1 << 2;  // low = head 1
+inline constexpr uint8_t DISK_DIR = 1 << 1;   // low = inward, toward higher cylinders
+inline constexpr uint8_t DISK_STEP = 1 << 0;  // a step on the rising edge
+
+// CIA-A port A: the drive status lines, all active low.
+inline constexpr uint8_t DISK_RDY = 1 << 5;
+inline constexpr uint8_t DISK_TK0 = 1 << 4;
+inline constexpr uint8_t DISK_WPRO = 1 << 3;
+inline constexpr uint8_t DISK_CHNG = 1 << 2;
+inline constexpr uint8_t DISK_STATUS_LINES = 0x3C;
+
+// DSKLEN.
+inline constexpr uint16_t DSKLEN_DMAEN = 1 << 15;
+inline constexpr uint16_t DSKLEN_WRITE = 1 << 14;
+inline constexpr uint16_t DSKLEN_WORDS = 0x3FFF;
+
+inline constexpr uint32_t LOG_KEY_DISK_FAST = 0xD2000000;  // DMA with ADKCON FAST clear
+
 struct FloppyState {
     uint32_t dskpt;                 // DSKPTH/DSKPTL: high half in bits 20-16, low half even
     uint16_t dsklen;                // DSKLEN as last written (bit 15 cleared after a start)
@@ -28,3 +65,15 @@ void disk_prb_changed(Machine *m, uint8_t old_levels, uint8_t new_levels);
 uint8_t disk_status(Machine *m);
 // Index pulses; called at every line end.
 void disk_line(Machine *m);
+// The DMA read started by the second DSKLEN write of `dsklen`: the whole
+// transfer happens at once. Misuse latches a fatal error and moves nothing.
+void disk_dma(Machine *m, uint16_t dsklen);
+
+// MFM-encodes one long as the odd bits, then the even bits: four big-endian
+// words at `out`. `last_bit` is the data bit written just before; returns the
+// last data bit written.
+int put_odd_even(uint16_t *out, uint32_t value, int last_bit);
+// The DISK_TRACK_WORDS MFM words of track `track` (0-159) whose 5,632 sector
+// bytes are at `bytes`, in the AmigaDOS format, from sector 0's preamble
+// through the gap.
+void disk_track_mfm(const uint8_t *bytes, int track, uint16_t *words);
