@@ -6,7 +6,9 @@
 
 inline constexpr int PAULA_CHANNELS = 4;
 inline constexpr int PAULA_RING = 4096;  // output frames kept; a slower reader loses frames
-inline constexpr uint32_t PAULA_RATE = 48000;
+inline constexpr uint32_t PAULA_RATE = 48000;          // output frames per second
+inline constexpr uint32_t PAULA_COLOUR_CLOCK = 3546895;  // PAL colour clocks per second
+inline constexpr uint32_t PAULA_MIN_PERIOD = 113;        // shorter periods play at this one
 
 struct PaulaChannel {
     uint32_t lc;           // AUDxLC: high half in bits 20-16, low half even
@@ -56,3 +58,6 @@ void paula_audio_write(Machine *m, int channel, int sub, uint16_t value);
 void paula_dmacon_changed(Machine *m, uint16_t old_dmacon);
 // Advances all channels and the output by the given number of colour clocks.
 void paula_audio_run(Machine *m, uint64_t colour_clocks);
+// One DMA word fetch for a channel (0-3); at the end of a pass it restarts at
+// AUDxLC and raises the channel's interrupt.
+void paula_fetch(Machine *m, int channel);
