@@ -269,8 +269,304 @@ struct LoadEntry {
 };
 static_assert(sizeof(LoadEntry) == 16, "load log layout is part of the save state");
 
+// ---------------------------------------------------------------------------
+// Library ids: bits 16-12 of a trap-range address.
+inline constexpr uint32_t HLE_ID_EXEC = 0;
+inline constexpr uint32_t HLE_ID_GFX = 1;
+inline constexpr uint32_t HLE_ID_TRACKDISK = 2;
+inline constexpr uint32_t HLE_ID_INPUT = 3;
+inline constexpr uint32_t HLE_ID_INTUITION = 4;
+inline constexpr uint32_t HLE_ID_DOS = 5;
+inline constexpr uint32_t HLE_ID_LAYERS = 6;
+inline constexpr uint32_t HLE_ID_AUDIO = 7;
+inline constexpr uint32_t HLE_ID_EXPANSION = 8;   // stub slot 0; ids 8-14 are stub libraries
+inline constexpr uint32_t HLE_ID_STUB_FIRST = 8;
+inline constexpr uint32_t HLE_ID_INTERNAL = 15;
+inline constexpr uint32_t HLE_ID_POTGO = 16;
+inline constexpr uint32_t HLE_ID_CIAA = 17;
+inline constexpr uint32_t HLE_ID_CIAB = 18;
+inline constexpr uint32_t HLE_ID_TIMER = 19;
+inline constexpr uint32_t HLE_ID_KEYBOARD = 20;
+inline constexpr uint32_t HLE_ID_UTILITY = 21;
+inline constexpr uint32_t HLE_ID_DISK = 22;
+inline constexpr uint32_t HLE_IDS = 32;
+
+// Library bases in slow RAM.
+inline constexpr uint32_t HLE_EXEC_BASE = 0xC0032A;
+inline constexpr uint32_t HLE_GFX_BASE = 0xC05434;
+inline constexpr uint32_t HLE_TRACKDISK_BASE = 0xC02A24;
+inline constexpr uint32_t HLE_INPUT_BASE = 0xC02E24;
+inline constexpr uint32_t HLE_INTUITION_BASE = 0xC05B3C;
+inline constexpr uint32_t HLE_DOS_BASE = 0xC06414;
+inline constexpr uint32_t HLE_LAYERS_BASE = 0xC068D8;
+inline constexpr uint32_t HLE_AUDIO_BASE = 0xC03924;
+inline constexpr uint32_t HLE_EXPANSION_BASE = 0xC034A4;
+inline constexpr uint32_t HLE_POTGO_BASE = 0xC07014;
+inline constexpr uint32_t HLE_CIAA_BASE = 0xC07098;
+inline constexpr uint32_t HLE_CIAB_BASE = 0xC07158;
+inline constexpr uint32_t HLE_TIMER_BASE = 0xC07444;
+inline constexpr uint32_t HLE_KEYBOARD_BASE = 0xC07624;
+inline constexpr uint32_t HLE_UTILITY_BASE = 0xC06D28;
+inline constexpr uint32_t HLE_DISK_BASE = 0xC07824;
+
+// Other fixed places of the boot image.
+inline constexpr uint32_t HLE_CHIP_MEMHEADER = 0x000400;
+inline constexpr uint32_t HLE_COPINIT = 0x000420;       // the system copper list, 44 words
+inline constexpr uint32_t HLE_COPINIT_WORDS = 44;
+inline constexpr uint32_t HLE_COPPER_BLANK = 0x000474;  // its end instruction
+inline constexpr uint32_t HLE_NULL_SPRITE = 0x000478;
+inline constexpr uint32_t HLE_SPRITE0 = 0x000C80;
+inline constexpr uint32_t HLE_BOOTBLOCK = 0x001558;
+inline constexpr uint32_t HLE_FREE_START = 0x0059E8;    // the first free chip byte
+inline constexpr uint32_t HLE_USER_STACK = 0xC014B2;    // initial user stack pointer
+inline constexpr uint32_t HLE_BOOT_IOREQ = 0xC014E2;
+inline constexpr uint32_t HLE_BOOT_TASK = 0xC01570;
+inline constexpr uint32_t HLE_SERVER_LISTS = 0xC02B00;  // + 16 k for k = 0..4
+inline constexpr uint32_t HLE_BOOT_PORT = 0xC02D00;
+inline constexpr uint32_t HLE_CIAA_SERVER = 0xC02D40;
+inline constexpr uint32_t HLE_CIAB_SERVER = 0xC02D60;
+inline constexpr uint32_t HLE_INPUT_HANDLERS = 0xC02E70;  // input.device's handler List
+inline constexpr uint32_t HLE_INPUT_EVENTS = 0xC02F00;    // its event buffer
+inline constexpr uint32_t HLE_DOS_ROMTAG = 0xC03700;
+inline constexpr uint32_t HLE_DOS_ROOTNODE = 0xC03860;
+inline constexpr uint32_t HLE_DOS_INFO = 0xC03880;
+inline constexpr uint32_t HLE_INTUITION_HANDLER = 0xC03A60;
+inline constexpr uint32_t HLE_ICR_NODES = 0xC07700;       // + 0x20 k for k = 0..3
+inline constexpr uint32_t HLE_SSP_TOP = 0xC80000;         // supervisor stack 0xC7E800-0xC7FFFF
+inline constexpr uint32_t HLE_SSP_BOTTOM = 0xC7E800;
+inline constexpr uint32_t HLE_CUSTOM = 0xDFF000;          // A0 of every interrupt-style call
+
+// The tables of the boot image that other libraries share.
+extern const uint32_t hle_td_units[HLE_DRIVES];  // trackdisk unit structures, DF0-DF3
+extern const uint8_t hle_server_bits[5];         // interrupts with a server chain
+extern const uint16_t hle_level_bits[7];         // INTREQ bits of each interrupt level
+extern const uint16_t hle_copinit[HLE_COPINIT_WORDS];
+
+// ---------------------------------------------------------------------------
+// AmigaOS structure offsets, by structure.
+
+// Node (14 bytes) and List (14 bytes).
+inline constexpr uint32_t LN_SUCC = 0;
+inline constexpr uint32_t LN_PRED = 4;
+inline constexpr uint32_t LN_TYPE = 8;
+inline constexpr uint32_t LN_PRI = 9;
+inline constexpr uint32_t LN_NAME = 10;
+inline constexpr uint32_t LN_SIZE = 14;
+inline constexpr uint32_t LH_HEAD = 0;
+inline constexpr uint32_t LH_TAIL = 4;
+inline constexpr uint32_t LH_TAILPRED = 8;
+inline constexpr uint32_t LH_TYPE = 12;
+inline constexpr uint32_t LH_SIZE = 14;
+
+// Node types.
+inline constexpr uint8_t NT_TASK = 1;
+inline constexpr uint8_t NT_INTERRUPT = 2;
+inline constexpr uint8_t NT_DEVICE = 3;
+inline constexpr uint8_t NT_MSGPORT = 4;
+inline constexpr uint8_t NT_MESSAGE = 5;
+inline constexpr uint8_t NT_FREEMSG = 6;
+inline constexpr uint8_t NT_REPLYMSG = 7;
+inline constexpr uint8_t NT_RESOURCE = 8;
+inline constexpr uint8_t NT_LIBRARY = 9;
+inline constexpr uint8_t NT_MEMORY = 10;
+inline constexpr uint8_t NT_SOFTINT = 11;
+inline constexpr uint8_t NT_PROCESS = 13;
+inline constexpr uint8_t NT_SIGNALSEM = 15;
+
+// Library (34 bytes).
+inline constexpr uint32_t LIB_FLAGS = 14;
+inline constexpr uint32_t LIB_NEGSIZE = 16;
+inline constexpr uint32_t LIB_POSSIZE = 18;
+inline constexpr uint32_t LIB_VERSION = 20;
+inline constexpr uint32_t LIB_REVISION = 22;
+inline constexpr uint32_t LIB_IDSTRING = 24;
+inline constexpr uint32_t LIB_SUM = 28;
+inline constexpr uint32_t LIB_OPENCNT = 32;
+inline constexpr uint32_t LIB_SIZE = 34;
+inline constexpr uint16_t JMP_ABS_L = 0x4EF9;  // a jump-table entry: JMP target.L
+
+// Interrupt (22 bytes) and IntVector (12 bytes).
+inline constexpr uint32_t IS_DATA = 14;
+inline constexpr uint32_t IS_CODE = 18;
+inline constexpr uint32_t IS_SIZE = 22;
+inline constexpr uint32_t IV_DATA = 0;
+inline constexpr uint32_t IV_CODE = 4;
+inline constexpr uint32_t IV_NODE = 8;
+inline constexpr uint32_t IV_SIZE = 12;
+
+// MsgPort (34 bytes) and Message (20 bytes).
+inline constexpr uint32_t MP_FLAGS = 14;
+inline constexpr uint32_t MP_SIGBIT = 15;
+inline constexpr uint32_t MP_SIGTASK = 16;
+inline constexpr uint32_t MP_MSGLIST = 20;
+inline constexpr uint32_t MP_SIZE = 34;
+inline constexpr uint8_t PA_SIGNAL = 0;
+inline constexpr uint8_t PF_ACTION = 3;        // mp_Flags bits that say what arrival does
+inline constexpr uint32_t MN_REPLYPORT = 14;
+inline constexpr uint32_t MN_LENGTH = 18;
+
+// IORequest, IOStdReq and IOExtTD.
+inline constexpr uint32_t IO_DEVICE = 20;
+inline constexpr uint32_t IO_UNIT = 24;
+inline constexpr uint32_t IO_COMMAND = 28;
+inline constexpr uint32_t IO_FLAGS = 30;
+inline constexpr uint32_t IO_ERROR = 31;
+inline constexpr uint32_t IO_ACTUAL = 32;
+inline constexpr uint32_t IO_LENGTH = 36;
+inline constexpr uint32_t IO_DATA = 40;
+inline constexpr uint32_t IO_OFFSET = 44;
+inline constexpr uint32_t IOTD_COUNT = 48;
+inline constexpr uint32_t IOTD_SIZE = 56;
+inline constexpr uint32_t TD_UNIT_CHANGES = 60;  // this system's change counter in a trackdisk unit
+
+// Task (92 bytes).
+inline constexpr uint32_t TC_STATE = 15;
+inline constexpr uint32_t TC_SIGALLOC = 18;
+inline constexpr uint32_t TC_SIGWAIT = 22;
+inline constexpr uint32_t TC_SIGRECVD = 26;
+inline constexpr uint8_t TS_RUN = 2;
+
+// MemHeader (32 bytes) and MemChunk (8 bytes).
+inline constexpr uint32_t MH_ATTRIBUTES = 14;
+inline constexpr uint32_t MH_FIRST = 16;
+inline constexpr uint32_t MH_LOWER = 20;
+inline constexpr uint32_t MH_UPPER = 24;
+inline constexpr uint32_t MH_FREE = 28;
+inline constexpr uint32_t MC_NEXT = 0;
+inline constexpr uint32_t MC_BYTES = 4;
+
+// ExecBase, offsets from the base (PosSize 632).
+inline constexpr uint32_t EB_SOFTVER = 0x22;
+inline constexpr uint32_t EB_CHKBASE = 0x26;
+inline constexpr uint32_t EB_SYSSTKUPPER = 0x36;
+inline constexpr uint32_t EB_SYSSTKLOWER = 0x3A;
+inline constexpr uint32_t EB_MAXLOCMEM = 0x3E;
+inline constexpr uint32_t EB_MAXEXTMEM = 0x4E;
+inline constexpr uint32_t EB_CHKSUM = 0x52;
+inline constexpr uint32_t EB_INTVECTS = 0x54;      // 16 IntVectors
+inline constexpr uint32_t EB_THISTASK = 0x114;
+inline constexpr uint32_t EB_QUANTUM = 0x120;
+inline constexpr uint32_t EB_IDNESTCNT = 0x126;
+inline constexpr uint32_t EB_TDNESTCNT = 0x127;
+inline constexpr uint32_t EB_ATTNFLAGS = 0x128;
+inline constexpr uint32_t EB_TASKSIGALLOC = 0x13C;
+inline constexpr uint32_t EB_TASKTRAPALLOC = 0x140;
+inline constexpr uint32_t EB_MEMLIST = 0x142;
+inline constexpr uint32_t EB_RESOURCELIST = 0x150;
+inline constexpr uint32_t EB_DEVICELIST = 0x15E;
+inline constexpr uint32_t EB_INTRLIST = 0x16C;
+inline constexpr uint32_t EB_LIBLIST = 0x17A;
+inline constexpr uint32_t EB_PORTLIST = 0x188;
+inline constexpr uint32_t EB_TASKREADY = 0x196;
+inline constexpr uint32_t EB_TASKWAIT = 0x1A4;
+inline constexpr uint32_t EB_VBLANKFREQ = 0x212;
+inline constexpr uint32_t EB_POWERFREQ = 0x213;
+inline constexpr uint32_t EB_SEMAPHORELIST = 0x214;
+inline constexpr uint32_t EB_POSSIZE = 632;
+
+// GfxBase fields set at boot.
+inline constexpr uint32_t GB_ACTIVIEW = 0x22;
+inline constexpr uint32_t GB_COPINIT = 0x26;
+inline constexpr uint32_t GB_LOFLIST = 0x32;
+inline constexpr uint32_t GB_VBSRV = 0x4A;         // an embedded Interrupt
+inline constexpr uint32_t GB_DISPLAYFLAGS = 0xCE;
+inline constexpr uint32_t GB_MAXDISPLAYROW = 0xD4;
+inline constexpr uint32_t GB_MAXDISPLAYCOLUMN = 0xD6;
+inline constexpr uint32_t GB_NORMALDISPLAYROWS = 0xD8;
+inline constexpr uint32_t GB_NORMALDISPLAYCOLUMNS = 0xDA;
+inline constexpr uint32_t GB_NORMALDPMX = 0xDC;
+inline constexpr uint32_t GB_NORMALDPMY = 0xDE;
+inline constexpr uint32_t GB_MICROSPERLINE = 0xE8;
+inline constexpr uint32_t GB_MINDISPLAYCOLUMN = 0xEA;
+inline constexpr uint32_t GB_CHIPREVBITS0 = 0xEC;
+
+// Resident (ROMTag, 26 bytes).
+inline constexpr uint32_t RT_MATCHWORD = 0;
+inline constexpr uint32_t RT_MATCHTAG = 2;
+inline constexpr uint32_t RT_ENDSKIP = 6;
+inline constexpr uint32_t RT_FLAGS = 10;
+inline constexpr uint32_t RT_VERSION = 11;
+inline constexpr uint32_t RT_TYPE = 12;
+inline constexpr uint32_t RT_NAME = 14;
+inline constexpr uint32_t RT_INIT = 22;
+inline constexpr uint32_t RT_SIZE = 26;
+inline constexpr uint16_t RTC_MATCHWORD = 0x4AFC;
+
+// dos RootNode.
+inline constexpr uint32_t RN_INFO = 24;
+
+// The longest exec list a walk follows: more nodes than RAM could hold, so a
+// walk that reaches it has met a list that loops.
+inline constexpr uint32_t HLE_LIST_WALK_MAX = 0x40000;
+
 struct Machine;
 
+// ---------------------------------------------------------------------------
+// The framework.
+
 // Runs the operating-system call, interrupt service or continuation that the
-// trap-range PC stands for. Nonzero: the emulated system has nothing to run now.
+// trap-range PC stands for. Nonzero: the CPU is parked at a wait entry whose
+// condition does not hold yet. Zero: the PC is where execution goes on.
 int hle_dispatch(Machine *m);
+
+// Lays out the whole operating system in emulated memory on a cleared machine.
+void hle_build(Machine *m);
+
+// Library handlers: `offset` is the LVO's magnitude. Result < 0: not
+// implemented (fatal); 0: done, the dispatcher returns to the caller; > 0:
+// the handler has set the PC itself.
+using HleCall = int (*)(Machine *m, uint32_t offset);
+
+// Writes a Library header at the base of library `id` (node type, name,
+// sizes and version from the library table) and its jump table.
+void hle_make_library(Machine *m, uint32_t id);
+// Writes the JMP entries of a jump table: for N = 6, 12, ... <= negsize the
+// entry at base - N jumps to 0xF00000 + id * 0x1000 + N.
+void hle_jump_table(Machine *m, uint32_t base, uint32_t negsize, uint32_t id);
+// The library's name as the fatal messages print it ("unknown library" for
+// an id without one); stub libraries read their own ln_Name into `buffer`.
+const char *hle_library_name(Machine *m, uint32_t id, char buffer[64]);
+
+// Pushes a continuation frame and the return address HLE_ENTRY_CONTINUE on
+// the 68000 stack and jumps to `address`; the caller sets the argument
+// registers. -1 (fatal) when eight frames are already in use.
+int hle_call(Machine *m, const HleFrame *frame, uint32_t address);
+// Calls an interrupt-style routine (server, handler, software interrupt):
+// A1 = is_data, A5 = code, A0 = the custom chips, A6 = ExecBase,
+// D1 = INTENA & INTREQ, then hle_call.
+int hle_call_interrupt(Machine *m, const HleFrame *frame, uint32_t is_data, uint32_t code);
+// Leaves an interrupt: hands pending input to the input handlers first,
+// otherwise restores the frame's registers and returns from the exception.
+void hle_end(Machine *m, const HleFrame *frame);
+// Runs the next queued software interrupt, or leaves through hle_end.
+void hle_next_soft(Machine *m, const HleFrame *frame);
+// The CIA interrupt server of CIA-A (0, PORTS chain) or CIA-B (1, EXTER chain).
+void hle_icr_server(Machine *m, int cia);
+// Returns to the caller: PC = the long at (A7), A7 += 4.
+void hle_rts(Machine *m);
+
+// Emulated memory through the CPU's bus: big-endian, chip registers decoded.
+uint8_t hle_r8(Machine *m, uint32_t address);
+uint16_t hle_r16(Machine *m, uint32_t address);
+uint32_t hle_r32(Machine *m, uint32_t address);
+void hle_w8(Machine *m, uint32_t address, uint8_t value);
+void hle_w16(Machine *m, uint32_t address, uint16_t value);
+void hle_w32(Machine *m, uint32_t address, uint32_t value);
+// Writes the text and its NUL; returns the address.
+uint32_t hle_string(Machine *m, uint32_t address, const char *text);
+// Copies an emulated C string into a host buffer: at most 63 characters,
+// always terminated.
+void hle_name(Machine *m, uint32_t address, char buffer[64]);
+// 0 when the emulated string equals the text exactly, else 1.
+int hle_strcmp(Machine *m, uint32_t address, const char *text);
+
+// exec lists in emulated memory.
+void hle_new_list(Machine *m, uint32_t list, uint8_t type);
+void hle_add_tail(Machine *m, uint32_t list, uint32_t node);
+void hle_remove(Machine *m, uint32_t node);
+uint32_t hle_rem_head(Machine *m, uint32_t list);  // the node, or 0 when empty
+// Inserts before the first node of lower priority (FIFO among equals).
+void hle_enqueue(Machine *m, uint32_t list, uint32_t node);
+// Puts a message on a port and signals its task when the port says so. The
+// caller sets ln_Type first.
+void hle_put_msg(Machine *m, uint32_t port, uint32_t message);

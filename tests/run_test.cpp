@@ -94,12 +94,12 @@ TEST(Run, FatalDuringAFrameStopsItAtOnce)
 {
     MachineHarness h;
     // moveq #0,d0 ; loop: addq.l #1,d0 ; cmp.l #5000,d0 ; bne.s loop ;
-    // then a PC in the trap range, which is fatal while no system is built.
+    // then a jump into the trap range at a vector no library implements.
     h.words(MachineHarness::ORG, {0x7000, 0x5280, 0x0C80, 0x0000, 0x1388, 0x66F6, 0x4EF9, 0x00F0, 0x0000});
     ASSERT_EQ(amiga_run_frame(h.m), 0);  // frame 1 begins one line in
     EXPECT_NE(amiga_run_frame(h.m), 0);
     EXPECT_EQ(h.m->cpu.d[0], 5000u);
     EXPECT_EQ(h.m->frame_count, 1u);
     EXPECT_LT(h.m->cycles, SCHED_FRAME_UNITS);
-    EXPECT_STREQ(h.m->fatal_msg, "no operating-system call at 0xF00000: the trap range is not built yet");
+    EXPECT_STREQ(h.m->fatal_msg, "exec.library LVO -0 (0x000) is not implemented, called from 0x000000");
 }

@@ -1,0 +1,53 @@
+| At the end of an interrupt the queued input events go to the input handlers in priority order, each getting the list the one before passed on, before the exception returns.
+        .equ    INTENA, 0xdff09a
+        .equ    INTREQ, 0xdff09c
+        .equ    PASS_ON, 0x2000         | long: nonzero = the first handler passes the events on
+        .equ    PASSES, 0x2004          | long: main-loop passes
+        .equ    BAD, 0x2008             | long: 1 when the loop found a register changed
+
+        bra.w   start                   | 1000
+        .long   first                   | 1004
+        .long   second                  | 1008
+
+start:  move.w  #0x7fff,INTENA
+        move.w  #0x7fff,INTREQ
+        move.w  #0xc020,INTENA          | master enable + VERTB
+        move.l  #0x11111111,d0
+        move.l  #0x22222222,d1
+        movea.l #0x33333333,a0
+        movea.l #0x44444444,a1
+        movea.l #0x55555555,a5
+        movea.l #0x66666666,a6
+        move.w  #0x0000,sr
+loop:   cmp.l   #0x11111111,d0
+        bne.s   bad
+        cmp.l   #0x22222222,d1
+        bne.s   bad
+        cmpa.l  #0x33333333,a0
+        bne.s   bad
+        cmpa.l  #0x44444444,a1
+        bne.s   bad
+        cmpa.l  #0x55555555,a5
+        bne.s   bad
+        cmpa.l  #0x66666666,a6
+        bne.s   bad
+        addq.l  #1,PASSES
+        bra.s   loop
+bad:    move.l  #1,BAD
+        bra.s   bad
+
+| A1 = is_Data, this handler's record: runs, A0, A1, SR.
+note:   addq.l  #1,(a1)
+        move.l  a0,4(a1)
+        move.l  a1,8(a1)
+        move.w  sr,12(a1)
+        rts
+first:  bsr.s   note
+        move.l  a0,d0                   | the events go on
+        tst.l   PASS_ON
+        bne.s   1f
+        moveq   #0,d0                   | nothing goes on: the chain ends
+1:      rts
+second: bsr.s   note
+        move.l  a0,d0
+        rts
