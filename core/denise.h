@@ -67,17 +67,52 @@ struct DeniseState {
     uint8_t field;                  // interlace field
     uint8_t lace;                   // BPLCON0.LACE at the last frame start
     uint8_t capture_field;          // field of the frame last completed
+    // Lores position the line has been brought up to. Pixels from render_x up
+    // to here are drawn at the next register change, the bitplane fetch or the
+    // line end, so a catch-up before every CPU instruction costs no drawing.
+    // It sits in the tail padding of the block, whose size is unchanged.
+    uint16_t due_x;
 };
 static_assert(sizeof(DeniseState) == 6568, "display block layout is part of the save state");
+
+// BPLCON0-4 bits.
+inline constexpr uint16_t BPLCON0_HIRES = 1 << 15;
+inline constexpr uint16_t BPLCON0_HAM = 1 << 11;
+inline constexpr uint16_t BPLCON0_DPF = 1 << 10;
+inline constexpr uint16_t BPLCON0_COLOR = 1 << 9;
+inline constexpr uint16_t BPLCON0_SHRES = 1 << 6;
+inline constexpr uint16_t BPLCON0_BPU3 = 1 << 4;
+inline constexpr uint16_t BPLCON0_LACE = 1 << 2;
+inline constexpr uint16_t BPLCON0_ECSENA = 1 << 0;
+inline constexpr uint16_t BPLCON2_KILLEHB = 1 << 9;
+inline constexpr uint16_t BPLCON2_RDRAM = 1 << 8;
+inline constexpr uint16_t BPLCON3_LOCT = 1 << 9;
+inline constexpr uint16_t BPLCON3_BRDRBLNK = 1 << 5;
+inline constexpr uint16_t BPLCON3_BRDSPRT = 1 << 1;
+
+// The picture starts at lores position 120 of line 25.
+inline constexpr int DENISE_FIRST_X = 120;
+inline constexpr int DENISE_FIRST_LINE = 25;
 
 struct Machine;
 
 // Display register writes, routed by the custom-register bus.
 void denise_write(Machine *m, uint32_t reg, uint16_t value);
-// Draws the current line up to colour clock hpos (0-227).
+// Brings the current line up to colour clock hpos (0-227): the bitplane fetch
+// and the modulos happen there; the pixels up to there are drawn before
+// anything changes them.
 void denise_render_to(Machine *m, int hpos);
 void denise_begin_frame(Machine *m);
 void denise_begin_line(Machine *m, int line);
 void denise_end_line(Machine *m);
 // Whether bitplane DMA takes the copper's slot at that colour clock.
 bool denise_copper_blocked(Machine *m, int hpos);
+// Colour (0x00RRGGBB) of lores position 120 + x on line 42 + y of the last
+// completed field; 0 outside the picture.
+uint32_t denise_capture(Machine *m, int x, int y);
+// Where the game's mouse pointer is, in picture coordinates (lores x - 120,
+// line - 25); false when there is none.
+bool denise_pointer(Machine *m, int *x, int *y);
+// The pointer drawn by the sprites of `mask` (the game's pointer-sprite mask):
+// the centre of the set pixels of the sprite latched at line 25.
+bool denise_pointer_sprite(Machine *m, uint8_t mask, int *x, int *y);

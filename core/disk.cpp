@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "amiga.h"
+#include "game.h"
 #include "cia.h"
 #include "custom.h"
 #include "custom_regs.h"
@@ -43,10 +44,11 @@ static const RoleSlot *drive_disk(const Machine *m, int drive)
 
 // The game definition does not carry its disk table yet; the role number
 // stands in for the disk's name.
-static const char *role_name(int role, char *buf, size_t size)
+// The disk's name for log lines: its role's id in the game's disk table.
+static const char *role_name(int role)
 {
-    snprintf(buf, size, "role %d", role);
-    return buf;
+    const GameDisk *d = game_disk(&game_def, role);
+    return d ? d->id : "none";
 }
 
 void disk_write_reg(Machine *m, uint32_t reg, uint16_t value, int)
@@ -284,9 +286,8 @@ void disk_dma(Machine *m, uint16_t dsklen)
     uint32_t count = dsklen & DSKLEN_WORDS;
     m->disk_accesses += 1;
     if (m->log_fn) {
-        char name[16];
         amiga_logf(m, "disk DMA: DF%d=%s cylinder %d head %d +%u words -> RAM 0x%06X", n,
-                   role_name(m->drive_role[n], name, sizeof name), cyl, head, count, f->dskpt);
+                   role_name(m->drive_role[n]), cyl, head, count, f->dskpt);
     }
     for (uint32_t i = 0; i < count; i++) {
         mem_chip_write16(m, f->dskpt + 2 * i, words[pos]);

@@ -1,14 +1,115 @@
-// The hack mechanism. Tiltworks AGA defines no hacks yet, so no hook ever
-// replaces an instruction and no per-frame action runs.
+// Tiltworks AGA: four disks, played with the keyboard, booting from disk 1's
+// startup script with disk 2 in DF1.
+//
+// The hack mechanism: Tiltworks AGA defines no hacks, so no hook ever replaces
+// an instruction and no per-frame action runs.
 #include "game.h"
+
+#include <cstring>
+#include <iterator>
 
 #include "amiga.h"
 
+namespace {
+
+// An AmigaDOS root block sits at block 880 and holds the volume name as a
+// length byte and its characters at byte 432 of the block.
+constexpr size_t ROOT_NAME_OFFSET = 880 * 512 + 432;  // 0x6E1B0
+
+// The game's disks carry no other mark than their volume names, which are
+// compared byte for byte: length 3, then "TW" and the disk's digit.
+int identify_volume(const uint8_t *bytes, size_t length, char digit)
+{
+    if (length != AMIGA_ADF_SIZE || std::memcmp(bytes, "DOS", 3) != 0) return 0;
+    const uint8_t *name = bytes + ROOT_NAME_OFFSET;
+    return name[0] == 3 && name[1] == 'T' && name[2] == 'W' && name[3] == digit;
+}
+
+}  // namespace
+
+int tiltworksaga_identify_disk1(const uint8_t *bytes, size_t length) { return identify_volume(bytes, length, '1'); }
+int tiltworksaga_identify_disk2(const uint8_t *bytes, size_t length) { return identify_volume(bytes, length, '2'); }
+int tiltworksaga_identify_disk3(const uint8_t *bytes, size_t length) { return identify_volume(bytes, length, '3'); }
+int tiltworksaga_identify_disk4(const uint8_t *bytes, size_t length) { return identify_volume(bytes, length, '4'); }
+
+constexpr GameDisk tiltworksaga_disks[4] = {
+    {"disk1", "Disk 1", 0, tiltworksaga_identify_disk1},
+    {"disk2", "Disk 2", 0, tiltworksaga_identify_disk2},
+    {"disk3", "Disk 3", 0, tiltworksaga_identify_disk3},
+    {"disk4", "Disk 4", 0, tiltworksaga_identify_disk4},
+};
+
+constexpr int32_t tiltworksaga_drives_all[GAME_DRIVES] = {0, 1, 2, 3};
+
+constexpr GameDef game_def = {
+    "tiltworksaga",
+    "Tiltworks AGA",
+    tiltworksaga_disks,
+    std::size(tiltworksaga_disks),
+    {0, 1, -1, -1},
+    &tiltworksaga_drives_all,
+    4,
+    0,                   // the game draws no pointer
+    {129, 40, 320, 262},
+    0,                   // keyboard only
+    nullptr,             // no hacks
+    0,
+    nullptr,
+    68,                  // F11
+    1,                   // F5 and F9 are the game's keys
+    nullptr,
+    0,
+    nullptr,
+    0,
+    1,
+};
+
+// The machine holds at most 8 roles and 16 hack values; every drive names a
+// role of the game or none.
+static_assert(game_def.disk_count >= 1 && game_def.disk_count <= AMIGA_ROLES);
+static_assert(game_def.setting_count <= AMIGA_HACKS_MAX);
+static_assert(game_def.drive_count >= 1 && game_def.drive_count <= GAME_DRIVES);
+static constexpr bool drives_name_roles(const GameDef &g)
+{
+    for (int i = 0; i < GAME_DRIVES; i++) {
+        int32_t a = g.drives[i];
+        int32_t b = g.drives_optional ? (*g.drives_optional)[i] : -1;
+        if (a < -1 || a >= (int32_t)g.disk_count || b < -1 || b >= (int32_t)g.disk_count) return false;
+    }
+    return true;
+}
+static_assert(drives_name_roles(game_def));
+
+const GameDisk *game_disk(const GameDef *def, int role)
+{
+    if (role < 0 || (uint32_t)role >= def->disk_count) return nullptr;
+    return &def->disks[role];
+}
+
+static bool has_image(uint32_t present, int32_t role) { return role >= 0 && role < 32 && (present >> role & 1); }
+
+void game_boot_drives(const GameDef *def, uint32_t present, int32_t out[GAME_DRIVES])
+{
+    const int32_t *pick = def->drives;
+    if (def->drives_optional) {
+        const int32_t *all = *def->drives_optional;
+        bool complete = true;
+        for (int i = 0; i < GAME_DRIVES; i++)
+            if (all[i] >= 0 && !has_image(present, all[i])) complete = false;
+        if (complete) pick = all;
+    }
+    for (int i = 0; i < GAME_DRIVES; i++) out[i] = pick[i];
+}
+
+uint32_t game_missing_roles(const GameDef *def, uint32_t present)
+{
+    uint32_t missing = 0;
+    for (int i = 0; i < GAME_DRIVES; i++) {
+        int32_t role = def->drives[i];
+        if (role >= 0 && role < 32 && !has_image(present, role)) missing |= 1u << role;
+    }
+    return missing;
+}
+
 int game_hook_run(Machine *, uint32_t) { return 0; }
 void game_hacks_frame(Machine *) {}
-
-const GameDef game_def = {
-    "Tiltworks AGA",
-    "tiltworksaga",
-    0,
-};

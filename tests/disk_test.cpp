@@ -748,9 +748,7 @@ TEST_F(DiskTest, Reports)
     ASSERT_EQ(log_lines.size(), 3u);
     EXPECT_EQ(log_lines[0], "disk DMA with ADKCON FAST clear; read as MFM");
     for (int i : {1, 2}) {
-        EXPECT_EQ(log_lines[(size_t)i].rfind("disk DMA: DF0=", 0), 0u) << log_lines[(size_t)i];
-        EXPECT_NE(log_lines[(size_t)i].find(" cylinder 7 head 1 +100 words -> RAM 0x012340"), std::string::npos)
-            << log_lines[(size_t)i];
+        EXPECT_EQ(log_lines[(size_t)i], "disk DMA: DF0=disk1 cylinder 7 head 1 +100 words -> RAM 0x012340");
     }
     EXPECT_EQ(m->disk_accesses, 2u);
 }

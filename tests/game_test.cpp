@@ -1,0 +1,397 @@
+// The compiled-in game: the record's every field, the disk table and the
+// content tests (on images from the ADF builder and on images made by hand),
+// the known-dump table, the boot drive sets, the menu pages, and the inert
+// hack mechanism.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "adf_builder.h"
+#include "amiga.h"
+#include "game.h"
+#include "game_dumps.h"
+#include "game_menu.h"
+#include "machine_harness.h"
+
+namespace {
+
+constexpr size_t ADF_SIZE = 901120;
+constexpr size_t ROOT_NAME = 0x6E1B0;  // block 880 x 512 + 432: the volume name's length byte
+
+using Image = std::vector<uint8_t>;
+
+Image volume(const char *name, bool ffs = false)
+{
+    AdfBuilder b;
+    EXPECT_EQ(adf_init(&b, name, ffs), 0) << adf_error(&b);
+    return b.image;
+}
+
+// A blank image with only "DOS" at the start and the given bytes at the
+// volume name's place: nothing else of a file system.
+Image by_hand(std::vector<uint8_t> name)
+{
+    Image img(ADF_SIZE, 0);
+    std::memcpy(img.data(), "DOS", 3);
+    if (!name.empty()) std::memcpy(img.data() + ROOT_NAME, name.data(), name.size());
+    return img;
+}
+
+Image with(Image img, const std::function<void(Image &)> &change)
+{
+    change(img);
+    return img;
+}
+
+struct IdentifyCase {
+    const char *what;
+    Image image;
+    int role;  // -1: no role accepts it
+};
+
+TEST(GameIdentify, EachContentTestAcceptsOnlyItsVolume)
+{
+    const IdentifyCase cases[] = {
+        {"TW1", volume("TW1"), 0},
+        {"TW2", volume("TW2"), 1},
+        {"TW3", volume("TW3"), 2},
+        {"TW4", volume("TW4"), 3},
+        {"TW3 on FFS", volume("TW3", true), 2},
+        {"TW12 (length byte 4)", volume("TW12"), -1},
+        {"TW", volume("TW"), -1},
+        {"TW0", volume("TW0"), -1},
+        {"TW5", volume("TW5"), -1},
+        {"tw3 (compared byte for byte)", volume("tw3"), -1},
+        {"Tw3", volume("Tw3"), -1},
+        {"TW3 with a trailing blank", volume("TW3 "), -1},
+        {"Tiltworks", volume("Tiltworks"), -1},
+        {"TW3 one byte short", with(volume("TW3"), [](Image &i) { i.pop_back(); }), -1},
+        {"TW3 one byte long", with(volume("TW3"), [](Image &i) { i.push_back(0); }), -1},
+        {"TW3 twice as long", with(volume("TW3"), [](Image &i) { i.resize(2 * ADF_SIZE); }), -1},
+        {"TW3 without DOS", with(volume("TW3"), [](Image &i) { i[0] = 'K'; }), -1},
+        {"TW3 with dos", with(volume("TW3"), [](Image &i) { std::memcpy(i.data(), "dos", 3); }), -1},
+        {"TW3 with DOX", with(volume("TW3"), [](Image &i) { i[2] = 'X'; }), -1},
+        {"by hand: DOS and 3 TW2", by_hand({3, 'T', 'W', '2'}), 1},
+        {"by hand: DOS and 3 TW3 then more characters", by_hand({3, 'T', 'W', '3', 'X', 'Y'}), 2},
+        {"by hand: DOS and 4 TW3X", by_hand({4, 'T', 'W', '3', 'X'}), -1},
+        {"by hand: DOS and 2 TW", by_hand({2, 'T', 'W', '3'}), -1},
+        {"by hand: name one byte early",
+         with(by_hand({}), [](Image &i) { std::memcpy(i.data() + ROOT_NAME - 1, "\3TW1", 4); }), -1},
+        {"by hand: no DOS",
+         with(by_hand({3, 'T', 'W', '1'}), [](Image &i) { std::memset(i.data(), 0, 3); }), -1},
+    };
+    ASSERT_EQ(game_def.disk_count, 4u);
+    for (const IdentifyCase &c : cases) {
+        for (int role = 0; role < 4; role++) {
+            int (*identify)(const uint8_t *, size_t) = game_def.disks[role].identify;
+            ASSERT_NE(identify, nullptr);
+            EXPECT_EQ(identify(c.image.data(), c.image.size()), role == c.role ? 1 : 0)
+                << c.what << ", role " << role;
+        }
+    }
+}
+
+TEST(GameIdentify, EmptyImageIsNoDisk)
+{
+    const uint8_t none[1] = {0};
+    EXPECT_EQ(tiltworksaga_identify_disk1(none, 0), 0);
+    EXPECT_EQ(tiltworksaga_identify_disk4(none, 0), 0);
+}
+
+TEST(GameDef, EveryFieldHoldsTheGamesValue)
+{
+    const GameDef &g = game_def;
+    EXPECT_STREQ(g.id, "tiltworksaga");
+    EXPECT_STREQ(g.title, "Tiltworks AGA");
+    EXPECT_EQ(g.disks, tiltworksaga_disks);
+    EXPECT_EQ(g.disk_count, 4u);
+    const int32_t drives[4] = {0, 1, -1, -1};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(g.drives[i], drives[i]) << "DF" << i;
+    ASSERT_EQ(g.drives_optional, &tiltworksaga_drives_all);
+    for (int i = 0; i < 4; i++) EXPECT_EQ((*g.drives_optional)[i], i) << "DF" << i;
+    EXPECT_EQ(g.drive_count, 4u);
+    EXPECT_EQ(g.pointer_sprites, 0);
+    EXPECT_EQ(g.view.x, 129);
+    EXPECT_EQ(g.view.y, 40);
+    EXPECT_EQ(g.view.w, 320);
+    EXPECT_EQ(g.view.h, 262);
+    EXPECT_EQ(g.joysticks, 0);
+    EXPECT_EQ(g.settings, nullptr);
+    EXPECT_EQ(g.setting_count, 0u);
+    EXPECT_EQ(g.cursor_setting, nullptr);
+    EXPECT_EQ(g.menu_key, 68);  // SDL's scancode of F11
+    EXPECT_EQ(g.game_fkeys, 1u);
+    EXPECT_EQ(g.extra_keys, nullptr);
+    EXPECT_EQ(g.extra_key_count, 0u);
+    EXPECT_EQ(g.commands, nullptr);
+    EXPECT_EQ(g.command_count, 0u);
+    EXPECT_EQ(g.grab_keyboard, 1u);
+}
+
+TEST(GameDef, FieldsLieInTheRecordsOrder)
+{
+    const size_t offsets[] = {
+        offsetof(GameDef, id),           offsetof(GameDef, title),
+        offsetof(GameDef, disks),        offsetof(GameDef, disk_count),
+        offsetof(GameDef, drives),       offsetof(GameDef, drives_optional),
+        offsetof(GameDef, drive_count),  offsetof(GameDef, pointer_sprites),
+        offsetof(GameDef, view),         offsetof(GameDef, joysticks),
+        offsetof(GameDef, settings),     offsetof(GameDef, setting_count),
+        offsetof(GameDef, cursor_setting), offsetof(GameDef, menu_key),
+        offsetof(GameDef, game_fkeys),   offsetof(GameDef, extra_keys),
+        offsetof(GameDef, extra_key_count), offsetof(GameDef, commands),
+        offsetof(GameDef, command_count), offsetof(GameDef, grab_keyboard),
+    };
+    for (size_t i = 1; i < std::size(offsets); i++) EXPECT_LT(offsets[i - 1], offsets[i]) << "field " << i;
+}
+
+TEST(GameDef, DiskRoles)
+{
+    struct Row {
+        const char *id;
+        const char *label;
+        int (*identify)(const uint8_t *, size_t);
+    };
+    const Row rows[] = {
+        {"disk1", "Disk 1", tiltworksaga_identify_disk1},
+        {"disk2", "Disk 2", tiltworksaga_identify_disk2},
+        {"disk3", "Disk 3", tiltworksaga_identify_disk3},
+        {"disk4", "Disk 4", tiltworksaga_identify_disk4},
+    };
+    ASSERT_EQ(game_def.disk_count, std::size(rows));
+    for (size_t r = 0; r < std::size(rows); r++) {
+        const GameDisk &d = game_def.disks[r];
+        EXPECT_STREQ(d.id, rows[r].id) << r;
+        EXPECT_STREQ(d.label, rows[r].label) << r;
+        EXPECT_EQ(d.writable, 0u) << r;
+        EXPECT_EQ(d.identify, rows[r].identify) << r;
+    }
+}
+
+TEST(GameDef, DiskOfRole)
+{
+    const struct {
+        int role;
+        const char *id;  // null: no such role
+    } cases[] = {{-1, nullptr}, {0, "disk1"}, {1, "disk2"}, {2, "disk3"}, {3, "disk4"}, {4, nullptr}, {127, nullptr}};
+    for (const auto &c : cases) {
+        const GameDisk *d = game_disk(&game_def, c.role);
+        if (!c.id) {
+            EXPECT_EQ(d, nullptr) << c.role;
+        } else {
+            ASSERT_NE(d, nullptr) << c.role;
+            EXPECT_STREQ(d->id, c.id);
+        }
+    }
+}
+
+const char *const REFUSAL =
+    "This two-disk repack starts the game from its own launcher, an Intuition window on the Workbench "
+    "screen, which this runtime does not draw. Give the four-disk set or the MLT two-disk repack";
+
+TEST(GameDumps, TheTwelveRows)
+{
+    const GameDump rows[] = {
+        {0x708FC612, "disk1", "four", 1, "Tiltworks (1993)(Harrowgate)(AGA)(Disk 1 of 4)[cr QRV]"},
+        {0xECED3E6C, "disk2", "four", 1, "Tiltworks (1993)(Harrowgate)(AGA)(Disk 2 of 4)"},
+        {0xFF04B00C, "disk3", "four", 1, "Tiltworks (1993)(Harrowgate)(AGA)(Disk 3 of 4)"},
+        {0x912A609F, "disk4", "four", 1, "Tiltworks (1993)(Harrowgate)(AGA)(Disk 4 of 4)"},
+        {0xD917E8DA, "disk1", "four", 1, "Tiltworks (1993)(Harrowgate)(AGA)(Disk 1 of 4)[cr QRV][a]"},
+        {0x24774EB1, "disk2", "four", 1, "Tiltworks (1993)(Harrowgate)(AGA)(Disk 2 of 4)[h]"},
+        {0xEE409E83, "disk3", "four", 1, "Tiltworks (1993)(Harrowgate)(AGA)(Disk 3 of 4)[h]"},
+        {0x3A08CB49, "disk4", "four", 1, "Tiltworks (1993)(Harrowgate)(AGA)(Disk 4 of 4)[h]"},
+        {0x53FB98D9, "disk1", "mlt", 1, "Tiltworks (1993)(Harrowgate)(AGA)(Disk 1 of 2)[cr QRV][h MLT]"},
+        {0x8527B454, "disk2", "mlt", 1, "Tiltworks (1993)(Harrowgate)(AGA)(Disk 2 of 2)[cr QRV][h MLT]"},
+        {0xB9FF5C62, "disk1", nullptr, 2, REFUSAL},
+        {0xEDE3A7F9, "disk2", nullptr, 2, REFUSAL},
+    };
+    ASSERT_EQ(sdl_dump_count, 12u);
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const GameDump &d = sdl_dumps[i];
+        EXPECT_EQ(d.crc, rows[i].crc) << "row " << i;
+        EXPECT_STREQ(d.role, rows[i].role) << "row " << i;
+        if (rows[i].set) {
+            EXPECT_STREQ(d.set, rows[i].set) << "row " << i;
+        } else {
+            EXPECT_EQ(d.set, nullptr) << "row " << i;
+        }
+        EXPECT_EQ(d.kind, rows[i].kind) << "row " << i;
+        EXPECT_STREQ(d.name, rows[i].name) << "row " << i;
+    }
+    EXPECT_EQ(GAME_DUMP_VERIFIED, 0u);
+    EXPECT_EQ(GAME_DUMP_KNOWN, 1u);
+    EXPECT_EQ(GAME_DUMP_REFUSED, 2u);
+}
+
+TEST(GameDumps, RefusalTextIsTheUsersMessage)
+{
+    // Written out once more in full, so a change to either copy shows.
+    const std::string r = std::string("This two-disk repack starts the game from its own launcher, ") +
+                          "an Intuition window on the Workbench screen, which this runtime does not draw. " +
+                          "Give the four-disk set or the MLT two-disk repack";
+    int refused = 0;
+    for (uint32_t i = 0; i < sdl_dump_count; i++) {
+        if (sdl_dumps[i].kind != GAME_DUMP_REFUSED) continue;
+        EXPECT_EQ(sdl_dumps[i].name, r) << "row " << i;
+        refused++;
+    }
+    EXPECT_EQ(refused, 2);
+}
+
+TEST(GameDumps, EveryRowNamesAReadOnlyRoleAndCrcsAreUnique)
+{
+    std::set<uint32_t> crcs;
+    for (uint32_t i = 0; i < sdl_dump_count; i++) {
+        EXPECT_TRUE(crcs.insert(sdl_dumps[i].crc).second) << "row " << i;
+        bool found = false;
+        for (uint32_t r = 0; r < game_def.disk_count; r++)
+            if (std::strcmp(game_def.disks[r].id, sdl_dumps[i].role) == 0 && !game_def.disks[r].writable) found = true;
+        EXPECT_TRUE(found) << "row " << i;
+    }
+}
+
+constexpr uint32_t D1 = 1, D2 = 2, D3 = 4, D4 = 8;  // role bits of disks 1-4
+
+struct BootCase {
+    const char *what;
+    uint32_t present;
+    int32_t drives[4];
+    uint32_t missing;
+};
+
+void check_boot(const GameDef &def, const BootCase &c)
+{
+    int32_t out[4] = {7, 7, 7, 7};
+    game_boot_drives(&def, c.present, out);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(out[i], c.drives[i]) << c.what << ", DF" << i;
+    EXPECT_EQ(game_missing_roles(&def, c.present), c.missing) << c.what;
+}
+
+TEST(GameBoot, DriveSetsOfTheGame)
+{
+    const BootCase cases[] = {
+        {"no disks", 0, {0, 1, -1, -1}, D1 | D2},
+        {"disk 1", D1, {0, 1, -1, -1}, D2},
+        {"disk 2", D2, {0, 1, -1, -1}, D1},
+        {"disks 1 and 2", D1 | D2, {0, 1, -1, -1}, 0},
+        {"disks 1, 2 and 3", D1 | D2 | D3, {0, 1, -1, -1}, 0},
+        {"disks 1, 2 and 4", D1 | D2 | D4, {0, 1, -1, -1}, 0},
+        {"disks 3 and 4", D3 | D4, {0, 1, -1, -1}, D1 | D2},
+        {"disks 2, 3 and 4", D2 | D3 | D4, {0, 1, -1, -1}, D1},
+        {"all four", D1 | D2 | D3 | D4, {0, 1, 2, 3}, 0},
+        {"all four and unrelated bits", 0xFFFFFFFF, {0, 1, 2, 3}, 0},
+    };
+    for (const BootCase &c : cases) check_boot(game_def, c);
+}
+
+TEST(GameBoot, DriveSetsOfOtherDefinitions)
+{
+    // Without a second assignment the basic one always stands.
+    GameDef plain = game_def;
+    plain.drives_optional = nullptr;
+    const BootCase plain_cases[] = {
+        {"plain, no disks", 0, {0, 1, -1, -1}, D1 | D2},
+        {"plain, all four", D1 | D2 | D3 | D4, {0, 1, -1, -1}, 0},
+    };
+    for (const BootCase &c : plain_cases) check_boot(plain, c);
+
+    // Empty drives of the second assignment need no image; the missing roles
+    // come only from the basic assignment.
+    static const int32_t sparse[4] = {0, -1, 2, -1};
+    GameDef other = game_def;
+    other.drives[0] = 1;
+    other.drives[1] = -1;
+    other.drives[2] = -1;
+    other.drives[3] = 3;
+    other.drives_optional = &sparse;
+    const BootCase other_cases[] = {
+        {"other, none", 0, {1, -1, -1, 3}, D2 | D4},
+        {"other, disks 1 and 3", D1 | D3, {0, -1, 2, -1}, D2 | D4},
+        {"other, disk 1", D1, {1, -1, -1, 3}, D2 | D4},
+        {"other, disks 2 and 4", D2 | D4, {1, -1, -1, 3}, 0},
+    };
+    for (const BootCase &c : other_cases) check_boot(other, c);
+}
+
+struct ItemRow {
+    uint32_t kind;
+    const char *text;
+    const char *action;
+};
+
+void check_page(const char *name, const std::vector<ItemRow> &want)
+{
+    const GameMenuPage *page = nullptr;
+    for (const GameMenuPage *p = sdl_menu_game; p->name; p++)
+        if (std::strcmp(p->name, name) == 0) page = p;
+    ASSERT_NE(page, nullptr) << name;
+    ASSERT_EQ(page->item_count, want.size()) << name;
+    for (size_t i = 0; i < want.size(); i++) {
+        const GameMenuItem &it = page->items[i];
+        EXPECT_EQ(it.kind, want[i].kind) << name << " item " << i;
+        EXPECT_STREQ(it.text, want[i].text) << name << " item " << i;
+        if (want[i].action) {
+            EXPECT_STREQ(it.action, want[i].action) << name << " item " << i;
+        } else {
+            EXPECT_EQ(it.action, nullptr) << name << " item " << i;
+        }
+    }
+}
+
+constexpr uint32_t H = 0, P = 1, ROW = 2;  // heading, paragraph, key-and-action row
+
+TEST(GameMenu, WelcomePage)
+{
+    check_page("welcome", {
+                              {H, "{{title}}", nullptr},
+                              {P, "Played with the keyboard", nullptr},
+                              {ROW, "F1 to F8", "number of players"},
+                              {ROW, "Shift, Alt", "flippers"},
+                              {ROW, "Down", "plunger"},
+                              {ROW, "Space", "nudge"},
+                              {ROW, "{{menu_key}}", "embercove menu"},
+                          });
+}
+
+TEST(GameMenu, AboutPage)
+{
+    check_page("about", {
+                            {P, "Requires the four disks of the AGA release (or the MLT two-disk repack).", nullptr},
+                            {H, "Controls", nullptr},
+                            {ROW, "F1 to F8", "on a table: start a game for that many players"},
+                            {ROW, "Shift / Alt", "left and right flippers"},
+                            {ROW, "Down", "pull the plunger; let go to launch the ball"},
+                            {ROW, "Space", "nudge the table"},
+                            {ROW, "Esc", "quit the table"},
+                        });
+}
+
+TEST(GameMenu, TwoPagesThenTheEndAndThePanelColour)
+{
+    EXPECT_EQ(GAME_MENU_HEADING, H);
+    EXPECT_EQ(GAME_MENU_PARAGRAPH, P);
+    EXPECT_EQ(GAME_MENU_ROW, ROW);
+    ASSERT_NE(sdl_menu_game[0].name, nullptr);
+    ASSERT_NE(sdl_menu_game[1].name, nullptr);
+    EXPECT_EQ(sdl_menu_game[2].name, nullptr);
+    EXPECT_EQ(sdl_menu_game_panel, 0x101c3cf0u);  // #101c3cf0
+}
+
+TEST(GameHacks, NoneSoHooksAndFrameActionsAreInert)
+{
+    MachineHarness h;
+    auto before = std::make_unique<Machine>();
+    std::memcpy(before.get(), h.m, sizeof(Machine));
+    for (uint32_t pc : {0x000000u, 0x001000u, 0x1FFFFEu, 0xC00000u})
+        EXPECT_EQ(game_hook_run(h.m, pc), 0) << pc;
+    game_hacks_frame(h.m);
+    EXPECT_EQ(std::memcmp(before.get(), h.m, sizeof(Machine)), 0);
+}
+
+}  // namespace
