@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adf_builder.h"
+#include "host_file.h"
 
 namespace {
 
@@ -126,20 +127,11 @@ std::string parse_args(int argc, char** argv, Options* o) {
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  out->clear();
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  const bool ok = !std::ferror(f);
-  const int err = errno;
-  std::fclose(f);
-  if (!ok) *error = "cannot read " + path + ": " + std::strerror(err);
-  return ok;
+  std::string why;
+  if (host_read_file(path, *out, why) == 0) return true;
+  // "cannot open: reason" / "read error: reason" -> "cannot read PATH: reason"
+  *error = "cannot read " + path + ": " + why.substr(why.find(": ") + 2);
+  return false;
 }
 
 bool write_all(int fd, const uint8_t* data, size_t size) {

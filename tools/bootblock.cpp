@@ -1,5 +1,7 @@
 #include "bootblock.h"
 
+#include "host_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,43 +22,6 @@ void write_be32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v);
 }
 
-// Reads a whole file; on failure leaves the reason in `error`.
-int read_file(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = std::string("cannot open: ") + std::strerror(errno);
-    return -1;
-  }
-  data.clear();
-  std::uint8_t buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
-    error = "read error";
-    return -1;
-  }
-  return 0;
-}
-
-// Writes a whole file, removing it again if anything goes wrong.
-int write_file(const std::string& path, const std::vector<std::uint8_t>& data,
-               std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = std::string("cannot create: ") + std::strerror(errno);
-    return -1;
-  }
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) {
-    std::remove(path.c_str());
-    error = "write error";
-    return -1;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -92,11 +57,11 @@ int bootblock_build_file(const std::string& in_path, const std::string& out_path
   std::vector<std::uint8_t> image;
   std::vector<std::uint8_t> block;
   std::string why;
-  if (read_file(in_path, image, why) != 0 || bootblock_build(image, ffs, block, why) != 0) {
+  if (host_read_file(in_path, image, why) != 0 || bootblock_build(image, ffs, block, why) != 0) {
     error = "bootblock: " + in_path + ": " + why;
     return -1;
   }
-  if (write_file(out_path, block, why) != 0) {
+  if (host_write_file(out_path, block, why) != 0) {
     error = "bootblock: " + out_path + ": " + why;
     return -1;
   }

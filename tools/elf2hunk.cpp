@@ -1,5 +1,7 @@
 #include "elf2hunk.h"
 
+#include "host_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -417,41 +419,6 @@ void write_hunks(const Elf& elf, std::vector<std::uint8_t>& out) {
   }
 }
 
-int read_file(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = std::string("cannot open: ") + std::strerror(errno);
-    return -1;
-  }
-  data.clear();
-  std::uint8_t buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
-    error = "read error";
-    return -1;
-  }
-  return 0;
-}
-
-int write_file(const std::string& path, const std::vector<std::uint8_t>& data,
-               std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = std::string("cannot create: ") + std::strerror(errno);
-    return -1;
-  }
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) {
-    std::remove(path.c_str());
-    error = "write error";
-    return -1;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -471,11 +438,11 @@ int elf_to_hunk_file(const std::string& in_path, const std::string& out_path,
   std::vector<std::uint8_t> elf;
   std::vector<std::uint8_t> hunk;
   std::string why;
-  if (read_file(in_path, elf, why) != 0 || elf_to_hunk(elf, hunk, why) != 0) {
+  if (host_read_file(in_path, elf, why) != 0 || elf_to_hunk(elf, hunk, why) != 0) {
     error = "elf2hunk: " + in_path + ": " + why;
     return -1;
   }
-  if (write_file(out_path, hunk, why) != 0) {
+  if (host_write_file(out_path, hunk, why) != 0) {
     error = "elf2hunk: " + out_path + ": " + why;
     return -1;
   }

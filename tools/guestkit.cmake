@@ -3,6 +3,7 @@
 # cmake/Guest.cmake; their logic lives in libraries the tests link.
 add_library(elf2hunk_lib STATIC ${CMAKE_CURRENT_SOURCE_DIR}/elf2hunk.cpp)
 target_include_directories(elf2hunk_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(elf2hunk_lib PRIVATE host_file)
 
 add_executable(elf2hunk ${CMAKE_CURRENT_SOURCE_DIR}/elf2hunk_main.cpp)
 target_link_libraries(elf2hunk PRIVATE elf2hunk_lib)
@@ -10,6 +11,7 @@ set_target_properties(elf2hunk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINAR
 
 add_library(bootblock_lib STATIC ${CMAKE_CURRENT_SOURCE_DIR}/bootblock.cpp)
 target_include_directories(bootblock_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(bootblock_lib PRIVATE host_file)
 
 add_executable(bootblock ${CMAKE_CURRENT_SOURCE_DIR}/bootblock_main.cpp)
 target_link_libraries(bootblock PRIVATE bootblock_lib)
