@@ -450,10 +450,10 @@ TEST(HleCall, UnimplementedVectorOfAGuestCallIsFatal)
     h.guest(guest_hle_alloc, guest_hle_alloc_size);
     for (int i = 0; i < 3 && !h.m->fatal; i++) amiga_run_frame(h.m);
     char expected[128];
-    snprintf(expected, sizeof expected, "exec.library LVO -198 (0x0C6) is not implemented, called from 0x%06X",
+    snprintf(expected, sizeof expected, "exec.library LVO -708 (0x2C4) is not implemented, called from 0x%06X",
              h.long_at(0x2000));
     EXPECT_STREQ(h.m->fatal_msg, expected);
-    EXPECT_EQ(h.m->hle.lvo_calls[0][33], 1u);
+    EXPECT_EQ(h.m->hle.lvo_calls[0][118], 1u);
 }
 
 TEST(HleCall, FailedCallsNameTheLibraryAndAreCounted)

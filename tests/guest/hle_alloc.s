@@ -4,5 +4,5 @@
 start:  lea     back(pc),a0
         move.l  a0,CALLER
         movea.l 4.w,a6                  | ExecBase
-        jsr     -198(a6)                | AllocMem
+        jsr     -708(a6)                | AllocPooled
 back:   bra.s   back
