@@ -10,6 +10,7 @@
 
 #include "amiga.h"
 #include "custom_regs.h"
+#include "hle_disk.h"
 #include "interp.h"
 #include "m68k.h"
 #include "mem.h"
@@ -136,7 +137,7 @@ struct DeviceRoute {
 };
 
 constexpr DeviceRoute device_routes[] = {
-    {HLE_TRACKDISK_BASE, nullptr, nullptr, nullptr},  // hle_td_io
+    {HLE_TRACKDISK_BASE, hle_td_io, nullptr, nullptr},
     {HLE_INPUT_BASE, nullptr, nullptr, nullptr},      // hle_input_io
     {HLE_AUDIO_BASE, nullptr, nullptr, nullptr},      // hle_audio_io, hle_audio_abort, hle_audio_open
     {HLE_TIMER_BASE, nullptr, nullptr, nullptr},      // hle_timer_io, hle_timer_abort
