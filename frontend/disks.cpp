@@ -1,0 +1,363 @@
+// Disk roles. Files are read with plain C stdio: nothing here needs SDL.
+#include "disks.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "amiga.h"
+
+SdlRole sdl_roles[SDL_ROLE_MAX];
+
+namespace {
+
+const GameDef *game = nullptr;
+const GameDump *dumps = nullptr;
+uint32_t dump_count = 0;
+
+const char *quality_word(int q)
+{
+    return q == 3 ? "verified" : q == 2 ? "known" : "unknown";
+}
+
+int role_count()
+{
+    if (!game) return 0;
+    return game->disk_count < SDL_ROLE_MAX ? static_cast<int>(game->disk_count) : SDL_ROLE_MAX;
+}
+
+bool kept(int role)
+{
+    return game->disks[role].writable != 0;
+}
+
+uint32_t present_mask()
+{
+    uint32_t m = 0;
+    for (int r = 0; r < role_count(); r++)
+        if (sdl_roles[r].data) m |= 1u << r;
+    return m;
+}
+
+void clear_role(SdlRole *r)
+{
+    std::free(r->data);
+    std::memset(r, 0, sizeof *r);
+}
+
+// Reads a whole regular file into a new buffer; null when it cannot be opened
+// or read (a folder or a device is not read).
+uint8_t *read_file(const char *path, size_t *size)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return nullptr;
+    struct stat st;
+    uint8_t *buf = nullptr;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+        size_t len = static_cast<size_t>(st.st_size);
+        buf = static_cast<uint8_t *>(std::malloc(len > 0 ? len : 1));
+        if (buf && (std::fread(buf, 1, len, f) != len || std::fgetc(f) != EOF)) {
+            std::free(buf);  // short, or it changed while being read
+            buf = nullptr;
+        }
+        *size = len;
+    }
+    std::fclose(f);
+    return buf;
+}
+
+// Joins a relative path to the current directory; false when it does not fit.
+bool full_path(const char *path, char out[1024])
+{
+    size_t len = std::strlen(path);
+    if (len > 1022) return false;
+    bool absolute = path[0] == '/' || path[0] == '\\' ||
+                    (((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':');
+    char cwd[1024];
+    int n;
+    if (absolute || !getcwd(cwd, sizeof cwd)) {
+        n = std::snprintf(out, 1024, "%s", path);
+    } else {
+        size_t c = std::strlen(cwd);
+        bool sep = c > 0 && (cwd[c - 1] == '/' || cwd[c - 1] == '\\');
+        n = std::snprintf(out, 1024, "%s%s%s", cwd, sep ? "" : "/", path);
+    }
+    return n >= 0 && n < 1023;
+}
+
+}  // namespace
+
+void sdl_disks_release()
+{
+    for (SdlRole &r : sdl_roles) clear_role(&r);
+    game = nullptr;
+    dumps = nullptr;
+    dump_count = 0;
+}
+
+int sdl_disks_init(const char *pref)
+{
+    return sdl_disks_init_game(&game_def, sdl_dumps, sdl_dump_count, pref);
+}
+
+int sdl_disks_init_game(const GameDef *def, const GameDump *table, uint32_t count, const char *pref)
+{
+    sdl_disks_release();
+    if (def->drive_count < 1 || def->drive_count > GAME_DRIVES) {
+        std::fprintf(stderr, "game_def.drive_count %d is not 1-%d\n", static_cast<int>(def->drive_count), GAME_DRIVES);
+        return -1;
+    }
+    for (int i = static_cast<int>(def->drive_count); i < GAME_DRIVES; i++) {
+        if (def->drives[i] != -1) {
+            std::fprintf(stderr, "game_def.drives%s[%d] is beyond drive_count %d\n", "", i,
+                         static_cast<int>(def->drive_count));
+            return -1;
+        }
+        if (def->drives_optional && (*def->drives_optional)[i] != -1) {
+            std::fprintf(stderr, "game_def.drives%s[%d] is beyond drive_count %d\n", "_optional", i,
+                         static_cast<int>(def->drive_count));
+            return -1;
+        }
+    }
+    game = def;
+    dumps = table;
+    dump_count = count;
+    for (int r = 0; r < role_count(); r++) {
+        if (!kept(r)) continue;
+        SdlRole *role = &sdl_roles[r];
+        role->data = static_cast<uint8_t *>(std::calloc(1, SDL_ADF_SIZE));
+        if (!role->data) {
+            std::fprintf(stderr, "out of memory\n");
+            return -1;
+        }
+        std::snprintf(role->path, sizeof role->path, "%s%s.adf", pref, def->disks[r].id);
+        std::snprintf(role->name, sizeof role->name, "%s", def->disks[r].label);
+        FILE *f = std::fopen(role->path, "rb");
+        if (!f) {
+            if (errno == ENOENT) continue;  // a blank disk the game may format
+            std::fprintf(stderr, "cannot read %s\n", role->path);
+            return -1;
+        }
+        size_t got = std::fread(role->data, 1, SDL_ADF_SIZE, f);
+        bool at_end = got == SDL_ADF_SIZE && std::fgetc(f) == EOF && !std::ferror(f);
+        std::fclose(f);
+        if (!at_end) {
+            std::fprintf(stderr, "%s: not an 880 KB double-density ADF\n", role->path);
+            std::memset(role->data, 0, SDL_ADF_SIZE);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void sdl_image_identify_in(const GameDef *def, const GameDump *table, uint32_t count, const uint8_t *data,
+                           SdlIdent *result)
+{
+    result->role = -1;
+    result->quality = 0;
+    result->dump_name = nullptr;
+    result->set = nullptr;
+    result->error[0] = 0;
+    uint32_t crc = amiga_crc32(data, SDL_ADF_SIZE);
+    int roles = def->disk_count < SDL_ROLE_MAX ? static_cast<int>(def->disk_count) : SDL_ROLE_MAX;
+    const GameDump *row = nullptr;
+    for (uint32_t i = 0; i < count && !row; i++)
+        if (table[i].crc == crc) row = &table[i];
+    if (!row) {
+        for (int r = 0; r < roles; r++) {
+            const GameDisk &d = def->disks[r];
+            if (!d.writable && d.identify && d.identify(data, SDL_ADF_SIZE)) {
+                result->role = r;
+                result->quality = 1;
+                return;
+            }
+        }
+        std::snprintf(result->error, sizeof result->error, "not a disk of %s", def->title);
+        return;
+    }
+    if (row->kind == GAME_DUMP_REFUSED) {
+        std::snprintf(result->error, sizeof result->error, "%s", row->name);
+        return;
+    }
+    for (int r = 0; r < roles; r++) {
+        if (!def->disks[r].writable && std::strcmp(def->disks[r].id, row->role) == 0) {
+            result->role = r;
+            result->quality = row->kind == GAME_DUMP_VERIFIED ? 3 : 2;
+            result->dump_name = row->name;
+            result->set = row->set;
+            return;
+        }
+    }
+    std::snprintf(result->error, sizeof result->error, "dumps.txt names %s, which is not a read-only role of %s",
+                  row->role, def->title);
+}
+
+void sdl_image_identify(const SdlImage *image, SdlIdent *result)
+{
+    sdl_image_identify_in(game, dumps, dump_count, image->data, result);
+}
+
+int sdl_disks_offer(const char *path, int mode, SdlReport report)
+{
+    if (!game) return 0;
+    char text[1400];
+    char full[1024];
+    if (!full_path(path, full)) {
+        std::snprintf(text, sizeof text, "%.200s: path too long", path);
+        report(1, text);
+        return 0;
+    }
+    const char *file_name = full;
+    for (const char *p = full; *p; p++)
+        if (*p == '/' || *p == '\\') file_name = p + 1;
+    size_t size = 0;
+    uint8_t *bytes = read_file(full, &size);
+    if (!bytes) {
+        std::snprintf(text, sizeof text, "cannot read %s", full);
+        report(1, text);
+        return 0;
+    }
+    static SdlImage images[SDL_IMAGE_MAX];
+    char err[192];
+    int count = sdl_image_expand(file_name, bytes, size, images, err, sizeof err);
+    if (count < 0) {
+        std::snprintf(text, sizeof text, "%s: %s", file_name, err);
+        report(1, text);
+        return 0;
+    }
+    const char *refusal = mode == 1 ? "not used" : "refused";
+    int conflict_error = mode == 1 ? 0 : 1;
+    int taken = 0;
+    for (int i = 0; i < count; i++) {
+        SdlImage *img = &images[i];
+        if (!img->data) {
+            std::snprintf(text, sizeof text, "%.255s: %s", img->name, img->error);
+            report(1, text);
+            continue;
+        }
+        SdlIdent id;
+        sdl_image_identify(img, &id);
+        if (id.role < 0) {
+            std::snprintf(text, sizeof text, "%.255s: %s", img->name, id.error);
+            report(1, text);
+            sdl_image_free(img, 1);
+            continue;
+        }
+        SdlRole *role = &sdl_roles[id.role];
+        const char *label = game->disks[id.role].label;
+        bool drop = false;
+        if (mode == 1 && role->data) drop = true;  // already has one: silently
+        if (!drop && id.set) {
+            for (int r = 0; r < role_count(); r++) {
+                const SdlRole *o = &sdl_roles[r];
+                if (r == id.role || !o->data || kept(r)) continue;
+                if (!o->set || std::strcmp(o->set, id.set) != 0) {
+                    std::snprintf(text, sizeof text, "%.200s: %s, it does not go with %s, %.200s", img->name, refusal,
+                                  game->disks[r].label, o->name);
+                    report(conflict_error, text);
+                    drop = true;
+                    break;
+                }
+            }
+        }
+        if (!drop && role->data && role->quality >= id.quality) {
+            std::snprintf(text, sizeof text, "%.255s: ignored, %s already has a %s dump", img->name, label,
+                          quality_word(role->quality));
+            report(0, text);
+            drop = true;
+        }
+        if (drop) {
+            sdl_image_free(img, 1);
+            continue;
+        }
+        std::free(role->data);
+        role->data = img->data;
+        img->data = nullptr;
+        role->quality = id.quality;
+        role->set = id.set;
+        std::snprintf(role->path, sizeof role->path, "%s", full);
+        std::snprintf(role->name, sizeof role->name, "%.255s", id.dump_name ? id.dump_name : img->name);
+        std::snprintf(text, sizeof text, "%.255s: %s, %s dump", img->name, label, quality_word(id.quality));
+        report(0, text);
+        taken++;
+    }
+    return taken;
+}
+
+int sdl_disks_import(int role, const char *path, SdlReport report)
+{
+    if (!game || role < 0 || role >= role_count() || !kept(role) || !sdl_roles[role].data) return -1;
+    char text[1400];
+    const char *file_name = path;
+    for (const char *p = path; *p; p++)
+        if (*p == '/' || *p == '\\') file_name = p + 1;
+    size_t size = 0;
+    uint8_t *bytes = read_file(path, &size);
+    if (!bytes) {
+        std::snprintf(text, sizeof text, "cannot read %.1000s", path);
+        report(1, text);
+        return -1;
+    }
+    if (size != SDL_ADF_SIZE) {
+        std::free(bytes);
+        std::snprintf(text, sizeof text, "%.255s: not an 880 KB double-density ADF", file_name);
+        report(1, text);
+        return -1;
+    }
+    SdlIdent id;
+    sdl_image_identify_in(game, dumps, dump_count, bytes, &id);
+    if (id.role >= 0) {
+        std::free(bytes);
+        std::snprintf(text, sizeof text, "%.255s: refused, it is %s", file_name, game->disks[id.role].label);
+        report(1, text);
+        return -1;
+    }
+    SdlRole *r = &sdl_roles[role];
+    FILE *f = std::fopen(r->path, "wb");
+    bool written = f && std::fwrite(bytes, 1, SDL_ADF_SIZE, f) == SDL_ADF_SIZE;
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
+        std::free(bytes);
+        std::snprintf(text, sizeof text, "cannot write %.1000s", r->path);
+        report(1, text);
+        return -1;
+    }
+    std::memcpy(r->data, bytes, SDL_ADF_SIZE);  // the machine's writable buffer when attached
+    std::free(bytes);
+    std::snprintf(text, sizeof text, "%.255s: copied into %s (%.800s)", file_name, game->disks[role].label, r->path);
+    report(0, text);
+    return 0;
+}
+
+int sdl_disks_ready()
+{
+    return game && game_missing_roles(game, present_mask()) == 0;
+}
+
+void sdl_disks_boot_drives(int32_t out[GAME_DRIVES])
+{
+    if (!game) {
+        for (int i = 0; i < GAME_DRIVES; i++) out[i] = -1;
+        return;
+    }
+    game_boot_drives(game, present_mask(), out);
+}
+
+void sdl_disks_missing(char *buffer, size_t size)
+{
+    if (size == 0) return;
+    buffer[0] = 0;
+    if (!game) return;
+    uint32_t missing = game_missing_roles(game, present_mask());
+    size_t used = 0;
+    for (int r = 0; r < role_count(); r++) {
+        if (!(missing >> r & 1)) continue;
+        int n = std::snprintf(buffer + used, size - used, "%s%s", used ? ", " : "", game->disks[r].label);
+        if (n < 0 || static_cast<size_t>(n) >= size - used) return;
+        used += static_cast<size_t>(n);
+    }
+}
