@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 #include "amiga.h"
@@ -288,6 +289,23 @@ int sdl_disks_offer(const char *path, int mode, SdlReport report)
     return taken;
 }
 
+int sdl_write_file_atomic(const char *path, const uint8_t *bytes, size_t size)
+{
+    char tmp[PATH_MAX + 8];
+    if (std::snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) return -1;
+    FILE *f = std::fopen(tmp, "wb");
+    if (!f) return -1;
+    bool written = std::fwrite(bytes, 1, size, f) == size;
+    written = std::fflush(f) == 0 && written;
+    written = fsync(fileno(f)) == 0 && written;
+    written = std::fclose(f) == 0 && written;
+    if (!written || std::rename(tmp, path) != 0) {
+        std::remove(tmp);
+        return -1;
+    }
+    return 0;
+}
+
 int sdl_disks_import(int role, const char *path, SdlReport report)
 {
     if (!game || role < 0 || role >= role_count() || !kept(role) || !sdl_roles[role].data) return -1;
@@ -317,10 +335,7 @@ int sdl_disks_import(int role, const char *path, SdlReport report)
         return -1;
     }
     SdlRole *r = &sdl_roles[role];
-    FILE *f = std::fopen(r->path, "wb");
-    bool written = f && std::fwrite(bytes, 1, SDL_ADF_SIZE, f) == SDL_ADF_SIZE;
-    if (f && std::fclose(f) != 0) written = false;
-    if (!written) {
+    if (sdl_write_file_atomic(r->path, bytes, SDL_ADF_SIZE) != 0) {
         std::free(bytes);
         std::snprintf(text, sizeof text, "cannot write %.1000s", r->path);
         report(1, text);

@@ -49,6 +49,11 @@ void sdl_disks_release();
 // paths (mode 1); no machine is involved. Returns the number of images taken.
 int sdl_disks_offer(const char *path, int mode, SdlReport report);
 
+// Replaces the file at `path` with `size` bytes: written to "<path>.tmp" in
+// the same folder and renamed over the old file only after a complete write,
+// so a failed or interrupted write never leaves a half-written file. 0 or -1.
+int sdl_write_file_atomic(const char *path, const uint8_t *bytes, size_t size);
+
 // Copies a user's image file into a kept role: its file in the preference
 // folder and its buffer. 0, or -1 (reported, except for a role that is not a
 // kept role of the game).

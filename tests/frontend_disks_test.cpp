@@ -2,6 +2,9 @@
 // release sets kept apart, bad archives refused without being inflated whole.
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -449,6 +452,17 @@ TEST_F(Disks, ImportIntoKeptRole)
         EXPECT_EQ(now, c.result == 0 ? mine : Bytes(901120, 0));
     }
     EXPECT_EQ(get(dir.at("save.adf")), mine);
+
+    // A write that fails leaves the kept file as it was: the new image goes to
+    // a temporary file first (here one that cannot be created).
+    Bytes other(901120, 0x33);
+    put(dir.at("other.adf"), other);
+    ASSERT_EQ(mkdir(dir.at("save.adf.tmp").c_str(), 0700), 0);
+    reports.clear();
+    EXPECT_EQ(sdl_disks_import(1, dir.at("other.adf").c_str(), collect), -1);
+    EXPECT_EQ(reports, (Reports{{1, "cannot write " + dir.at("save.adf")}}));
+    EXPECT_EQ(get(dir.at("save.adf")), mine);
+    rmdir(dir.at("save.adf.tmp").c_str());
 
     // A preference folder that cannot be written: the buffer stays as it was.
     ASSERT_EQ(sdl_disks_init_game(&def, nullptr, 0, dir.at("gone/").c_str()), 0);
