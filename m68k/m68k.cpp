@@ -8,7 +8,6 @@ M68kState m68k;
 M68kHandler m68k_handlers[65536];
 uint8_t m68k_cycle_table[65536];
 unsigned m68k_table_conflicts;
-uint32_t m68k_ea_fault;
 
 // Fetch-effective-address and calculate-effective-address costs per kind
 // (cache case): Dn An (An) (An)+ -(An) (d16,An) (d8,An,Xn) .W .L (d16,PC) (d8,PC,Xn) #.
@@ -45,29 +44,48 @@ static const int8_t ea_kind_table[64] = {
 
 int m68k_ea_kind(unsigned ea6) { return ea_kind_table[ea6 & 63]; }
 
-// Brief format: d8 + base + scaled index. Full format: optional base and
-// index, word or long base displacement, memory indirection before or after
-// indexing, word or long outer displacement.
-uint32_t m68k_index_address(uint32_t base)
+uint32_t m68k_rd8_slow(uint32_t a) { return m68k_read_memory_8(a) & 0xFF; }
+uint32_t m68k_rd16_slow(uint32_t a) { return m68k_read_memory_16(a) & 0xFFFF; }
+uint32_t m68k_rd32_slow(uint32_t a) { return m68k_read_memory_32(a); }
+void m68k_wr8_slow(uint32_t a, uint32_t v) { m68k_write_memory_8(a, v & 0xFF); }
+void m68k_wr16_slow(uint32_t a, uint32_t v) { m68k_write_memory_16(a, v & 0xFFFF); }
+void m68k_wr32_slow(uint32_t a, uint32_t v) { m68k_write_memory_32(a, v); }
+
+uint32_t m68k_fetch16_slow()
 {
-    uint32_t ext = fetch16();
+    uint32_t v = rd16(m68k.pc);
+    m68k.pc += 2;
+    return v;
+}
+
+uint32_t m68k_fetch32_slow()
+{
+    uint32_t v = rd32(m68k.pc);
+    m68k.pc += 4;
+    return v;
+}
+
+// Full format: optional base and index, word or long base displacement,
+// memory indirection before or after indexing, word or long outer
+// displacement.
+uint32_t m68k_index_address_full(uint32_t base, uint32_t ext)
+{
     uint32_t index = m68k.dar[(ext >> 12) & 15];
     if (!(ext & 0x800)) index = (uint32_t)(int16_t)index;
     index <<= (ext >> 9) & 3;
-    if (!(ext & 0x100)) return base + (uint32_t)(int8_t)ext + index;
 
     if (ext & 0x80) base = 0;
     bool index_suppressed = ext & 0x40;
     if (index_suppressed) index = 0;
     uint32_t bd = 0;
     switch ((ext >> 4) & 3) {
-    case 0: m68k_ea_fault = 1; break;
+    case 0: m68k.ea_fault = 1; break;
     case 1: break;
     case 2: bd = (uint32_t)(int16_t)fetch16(); break;
     default: bd = fetch32(); break;
     }
     unsigned sel = ext & 7;
-    if ((ext & 8) || (sel == 4) || (index_suppressed && sel > 3)) m68k_ea_fault = 1;
+    if ((ext & 8) || (sel == 4) || (index_suppressed && sel > 3)) m68k.ea_fault = 1;
     if (sel == 0) return base + bd + index;
     uint32_t od = 0;
     if ((sel & 3) == 2) od = (uint32_t)(int16_t)fetch16();
@@ -93,14 +111,15 @@ uint32_t m68k_get_sr()
 void m68k_set_ccr(uint32_t ccr)
 {
     m68k.x = (ccr >> 4) & 1;
-    m68k.n = (ccr >> 3) & 1;
-    m68k.z = (ccr >> 2) & 1;
-    m68k.v = (ccr >> 1) & 1;
+    set_flag_n((ccr >> 3) & 1);
+    set_flag_z((ccr >> 2) & 1);
+    set_flag_v((ccr >> 1) & 1);
     m68k.c = ccr & 1;
 }
 
 void m68k_set_sr(uint32_t sr)
 {
+    m68k.code_tag = CODE_TAG_NONE;  // T1 may change
     sp_slot() = m68k.dar[15];
     m68k.t1 = (sr >> 15) & 1;
     m68k.t0 = (sr >> 14) & 1;
@@ -240,6 +259,8 @@ void m68k_init()
     m68k = M68kState{};
     for (unsigned i = 0; i < 256; i++) m68k.page[i] = pages[i];
     m68k.cpu_type = M68K_CPU_TYPE_68EC020;
+    m68k.code_tag = CODE_TAG_NONE;
+    m68k.zres = 1;  // all condition codes clear
     if (!built) {
         init_exception_cycles();
         build_table();
@@ -262,41 +283,89 @@ void m68k_pulse_reset()
     m68k.dar[15] = m68k.isp;
     m68k.pc = rd32(4);
     m68k.ppc = m68k.pc;
+    m68k.code_tag = CODE_TAG_NONE;
     m68k.reset_cycles = 256;
 }
 
-// After the instruction: trace (T1 set when it started) and reserved
-// extension-word encodings, which are illegal instructions.
-static void after_instruction(uint32_t traced)
+// A reserved extension-word encoding found while decoding the instruction:
+// it is an illegal instruction, taken with PC back at its start.
+[[gnu::noinline, gnu::cold]] static void ea_fault_illegal()
 {
-    if (m68k_ea_fault) {
-        m68k_ea_fault = 0;
-        m68k.pc = m68k.ppc;
-        m68k_illegal(m68k.ir);
-    }
-    if (traced && !m68k.no_trace) m68k_exception_format2(VEC_TRACE, m68k.pc, m68k.ppc);
+    m68k.ea_fault = 0;
+    m68k.pc = m68k.ppc;
+    m68k_illegal(m68k.ir);
 }
 
+// One instruction with everything checked: an odd PC, an unmapped code page,
+// trace (T1 set when it started) and reserved extension words. Returns its
+// base cycles; the handler's extra cycles and any exception's go to
+// m68k.cycles.
+[[gnu::noinline, gnu::cold]] static int step_checked()
+{
+    uint32_t pc = m68k.pc;
+    m68k.ppc = pc;
+    if (pc & 1) {
+        address_error(pc);
+        return 0;
+    }
+    uint32_t traced = m68k.t1;
+    m68k.no_trace = 0;
+    uint32_t op = fetch16();
+    m68k.ir = op;
+    m68k_handlers[op](op);
+    if (m68k.ea_fault) ea_fault_illegal();
+    if (traced && !m68k.no_trace) m68k_exception_format2(VEC_TRACE, m68k.pc, m68k.ppc);
+    return m68k_cycle_table[op];
+}
+
+// Points the code page cache at PC's page when instructions can run through
+// it: PC even, its page mapped, tracing off.
+static bool refill_code_cache()
+{
+    uint32_t pc = m68k.pc;
+    const uint8_t *page = m68k.page[(pc >> 16) & 0xFF];
+    if (!page || (pc & 1) || m68k.t1) return false;
+    m68k.code_tag = pc & 0xFFFF0000;
+    m68k.code_base = page;
+    return true;
+}
+
+// The hot loop. Each rare case costs one predictable test: before the
+// instruction the code page cache compare (another page, an odd PC, tracing),
+// after it one load of the stopped and reserved-extension-word flags. The
+// cycle budget left is counted down in a register; handlers add their extra
+// time to m68k.cycles, which the budget test compares against. The code page
+// base only changes in refill_code_cache, so it is kept in a register too.
 int m68k_execute(int budget)
 {
     if (m68k.stopped) return budget;
     m68k.cycles = (int)m68k.reset_cycles;
     m68k.reset_cycles = 0;
-    do {
+    int left = budget;  // budget less the base cycles used
+    const uint8_t *code = m68k.code_base;
+    for (;;) {
         uint32_t pc = m68k.pc;
-        m68k.ppc = pc;
-        if (pc & 1) {
-            address_error(pc);
+        if ((pc & 0xFFFF0001) == m68k.code_tag) [[likely]] {
+            const uint8_t *p = code + (pc & 0xFFFF);
+            uint32_t op = (uint32_t)p[0] << 8 | p[1];
+            m68k.pc = pc + 2;
+            m68k.ppc = pc;
+            m68k.ir = op;
+            left -= m68k_cycle_table[op];
+            m68k_handlers[op](op);
+        } else if (refill_code_cache()) {
+            code = m68k.code_base;
             continue;
+        } else {
+            left -= step_checked();
         }
-        uint32_t traced = m68k.t1;
-        if (traced) m68k.no_trace = 0;
-        uint32_t op = fetch16();
-        m68k.ir = op;
-        m68k.cycles += m68k_cycle_table[op];
-        m68k_handlers[op](op);
-        if (traced | m68k_ea_fault) after_instruction(traced);
-    } while (m68k.cycles < budget && !m68k.stopped);
+        if (m68k.stopped_or_fault) [[unlikely]] {
+            if (m68k.ea_fault) ea_fault_illegal();
+            if (m68k.stopped) break;
+        }
+        if (left <= m68k.cycles) break;
+    }
+    m68k.cycles += budget - left;
     return m68k.cycles;
 }
 
@@ -362,4 +431,8 @@ unsigned m68k_base_cycles(unsigned opcode) { return m68k_cycle_table[opcode & 0x
 unsigned m68k_reset_cycles() { return m68k.reset_cycles; }
 void m68k_clear_reset_cycles() { m68k.reset_cycles = 0; }
 unsigned m68k_exception_cycles(unsigned vector) { return exception_cycles[vector & 255]; }
-void m68k_map_page(unsigned page, uint8_t *host) { m68k.page[page & 255] = host; }
+void m68k_map_page(unsigned page, uint8_t *host)
+{
+    m68k.page[page & 255] = host;
+    m68k.code_tag = CODE_TAG_NONE;
+}

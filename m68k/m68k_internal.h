@@ -23,15 +23,34 @@ struct M68kState {
     uint32_t vbr, sfc, dfc, cacr, caar;
     uint32_t t1, t0, s, m;       // status register system bits, 0 or 1
     uint32_t imask;              // interrupt mask 0..7
-    uint32_t x, n, z, v, c;      // condition codes, 0 or 1
-    uint32_t stopped;            // M68K_STOPPED / M68K_HALTED bits
+    // Condition codes. X and C are 0 or 1. N, Z and V are kept in the raw form
+    // the instructions produce them in, so that setting them costs no
+    // normalising: N is bit 31 of nres, Z is set when zres is 0, V is bit 31
+    // of vres. Use flag_n()/set_flag_n() etc. to read or set them as 0/1.
+    uint32_t x, nres, zres, vres, c;
+    // The execute loop tests these two with one load after every instruction.
+    union {
+        struct {
+            uint32_t stopped;    // M68K_STOPPED / M68K_HALTED bits
+            uint32_t ea_fault;   // a reserved extension-word encoding was decoded
+        };
+        uint64_t stopped_or_fault;
+    };
     int cycles;                  // CPU cycles used in the current m68k_execute call
     uint32_t reset_cycles;       // pending reset time, cleared by the machine
     uint32_t no_trace;           // the current instruction ended in an exception that suppresses tracing
     uint32_t change_of_flow;     // the current instruction changed the flow (T0 tracing)
     uint32_t cpu_type;
+    // The mapped RAM page that instructions are being fetched from: while
+    // (pc & 0xFFFF0001) equals code_tag, the word at pc is at code_base +
+    // (pc & 0xFFFF). An even tag is only set while tracing is off, so one
+    // compare covers the page, an odd PC and T1; CODE_TAG_NONE matches no PC.
+    uint32_t code_tag;
+    const uint8_t *code_base;
     uint8_t *page[256];          // host RAM for each 64 KB page, or null for the callbacks
 };
+
+constexpr uint32_t CODE_TAG_NONE = 2;
 
 extern M68kState m68k;
 
@@ -75,11 +94,20 @@ template <int S> inline void write_dreg(unsigned r, uint32_t v)
 
 constexpr uint32_t ADDRESS_MASK = 0xFFFFFF;
 
+// The callbacks, called through cold out-of-line functions so that the
+// handlers' fast paths are laid out straight through.
+[[gnu::cold]] uint32_t m68k_rd8_slow(uint32_t a);
+[[gnu::cold]] uint32_t m68k_rd16_slow(uint32_t a);
+[[gnu::cold]] uint32_t m68k_rd32_slow(uint32_t a);
+[[gnu::cold]] void m68k_wr8_slow(uint32_t a, uint32_t v);
+[[gnu::cold]] void m68k_wr16_slow(uint32_t a, uint32_t v);
+[[gnu::cold]] void m68k_wr32_slow(uint32_t a, uint32_t v);
+
 M68K_INLINE uint32_t rd8(uint32_t a)
 {
     a &= ADDRESS_MASK;
     if (const uint8_t *p = m68k.page[a >> 16]) return p[a & 0xFFFF];
-    return m68k_read_memory_8(a) & 0xFF;
+    return m68k_rd8_slow(a);
 }
 
 M68K_INLINE uint32_t rd16(uint32_t a)
@@ -90,7 +118,7 @@ M68K_INLINE uint32_t rd16(uint32_t a)
         p += a & 0xFFFF;
         return (uint32_t)p[0] << 8 | p[1];
     }
-    return m68k_read_memory_16(a) & 0xFFFF;
+    return m68k_rd16_slow(a);
 }
 
 M68K_INLINE uint32_t rd32(uint32_t a)
@@ -101,7 +129,7 @@ M68K_INLINE uint32_t rd32(uint32_t a)
         p += a & 0xFFFF;
         return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
     }
-    return m68k_read_memory_32(a);
+    return m68k_rd32_slow(a);
 }
 
 M68K_INLINE void wr8(uint32_t a, uint32_t v)
@@ -111,7 +139,7 @@ M68K_INLINE void wr8(uint32_t a, uint32_t v)
         p[a & 0xFFFF] = (uint8_t)v;
         return;
     }
-    m68k_write_memory_8(a, v & 0xFF);
+    m68k_wr8_slow(a, v);
 }
 
 M68K_INLINE void wr16(uint32_t a, uint32_t v)
@@ -124,7 +152,7 @@ M68K_INLINE void wr16(uint32_t a, uint32_t v)
         p[1] = (uint8_t)v;
         return;
     }
-    m68k_write_memory_16(a, v & 0xFFFF);
+    m68k_wr16_slow(a, v);
 }
 
 M68K_INLINE void wr32(uint32_t a, uint32_t v)
@@ -139,7 +167,7 @@ M68K_INLINE void wr32(uint32_t a, uint32_t v)
         p[3] = (uint8_t)v;
         return;
     }
-    m68k_write_memory_32(a, v);
+    m68k_wr32_slow(a, v);
 }
 
 template <int S> M68K_INLINE uint32_t rd(uint32_t a)
@@ -156,19 +184,28 @@ template <int S> M68K_INLINE void wr(uint32_t a, uint32_t v)
     else wr32(a, v);
 }
 
-// Instruction stream.
+// Instruction stream: through the code page cache when PC is on that page,
+// else out of line (so that the handlers' fast paths keep nothing live across
+// a call).
+[[gnu::cold]] uint32_t m68k_fetch16_slow();
+[[gnu::cold]] uint32_t m68k_fetch32_slow();
+
 M68K_INLINE uint32_t fetch16()
 {
-    uint32_t v = rd16(m68k.pc);
-    m68k.pc += 2;
-    return v;
+    uint32_t pc = m68k.pc;
+    if ((pc & 0xFFFF0001) != m68k.code_tag) [[unlikely]] return m68k_fetch16_slow();
+    const uint8_t *p = m68k.code_base + (pc & 0xFFFF);
+    m68k.pc = pc + 2;
+    return (uint32_t)p[0] << 8 | p[1];
 }
 
 M68K_INLINE uint32_t fetch32()
 {
-    uint32_t v = rd32(m68k.pc);
-    m68k.pc += 4;
-    return v;
+    uint32_t pc = m68k.pc;
+    if ((pc & 0xFFFF0001) != m68k.code_tag || (pc & 0xFFFF) > 0xFFFC) [[unlikely]] return m68k_fetch32_slow();
+    const uint8_t *p = m68k.code_base + (pc & 0xFFFF);
+    m68k.pc = pc + 4;
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
 // Stack.
@@ -211,11 +248,21 @@ constexpr unsigned EAM_CONTROL_ALT = EAM_CONTROL & EAM_ALTERABLE;
 // Kind of a 6-bit mode/register field, -1 for the unused mode-7 encodings.
 int m68k_ea_kind(unsigned ea6);
 
+// Address from the full-format extension word ext (already fetched) with the
+// given base register value. Reserved encodings set m68k.ea_fault.
+uint32_t m68k_index_address_full(uint32_t base, uint32_t ext);
+
 // Address from a brief or full extension word at PC with the given base
-// register value (An, or the extension word's own address for PC forms).
-// Reserved full-format encodings set m68k_ea_fault.
-uint32_t m68k_index_address(uint32_t base);
-extern uint32_t m68k_ea_fault;
+// register value (An, or the extension word's own address for PC forms). The
+// brief format, d8 + base + scaled index, is the common one and inline.
+M68K_INLINE uint32_t m68k_index_address(uint32_t base)
+{
+    uint32_t ext = fetch16();
+    if (ext & 0x100) [[unlikely]] return m68k_index_address_full(base, ext);
+    uint32_t index = m68k.dar[ext >> 12];
+    if (!(ext & 0x800)) index = (uint32_t)(int16_t)index;
+    return base + (uint32_t)(int8_t)ext + (index << ((ext >> 9) & 3));
+}
 
 // Computes the operand address of a memory kind, with the (An)+ / -(An) side
 // effects. Byte accesses through A7 move it by 2 to keep the stack even.
@@ -251,7 +298,7 @@ template <int K, int S> M68K_INLINE uint32_t ea_address(unsigned reg)
 
 // Control addressing (LEA, PEA, JMP, JSR, MOVEM, bit fields ...): the address
 // without size-dependent side effects.
-template <int K> inline uint32_t ea_control_address(unsigned reg) { return ea_address<K, 4>(reg); }
+template <int K> M68K_INLINE uint32_t ea_control_address(unsigned reg) { return ea_address<K, 4>(reg); }
 
 // Reads an operand of size S (zero-extended).
 template <int K, int S> M68K_INLINE uint32_t ea_read(unsigned reg)
@@ -275,19 +322,19 @@ template <int K, int S> struct EaOperand {
     uint32_t addr;
     unsigned reg;
 
-    explicit EaOperand(unsigned r) : addr(0), reg(r)
+    M68K_INLINE explicit EaOperand(unsigned r) : addr(0), reg(r)
     {
         if constexpr (K >= EA_AI && K <= EA_PCIX) addr = ea_address<K, S>(r);
     }
 
-    uint32_t read() const
+    M68K_INLINE uint32_t read() const
     {
         if constexpr (K == EA_DN) return m68k.dar[reg] & size_mask<S>;
         else if constexpr (K == EA_AN) return m68k.dar[8 + reg] & size_mask<S>;
         else return rd<S>(addr);
     }
 
-    void write(uint32_t v) const
+    M68K_INLINE void write(uint32_t v) const
     {
         if constexpr (K == EA_DN) write_dreg<S>(reg, v);
         else if constexpr (K == EA_AN) m68k.dar[8 + reg] = v;
@@ -296,7 +343,7 @@ template <int K, int S> struct EaOperand {
 };
 
 // Writes an operand of size S (MOVE's destination and similar write-only uses).
-template <int K, int S> inline void ea_write(unsigned reg, uint32_t v)
+template <int K, int S> M68K_INLINE void ea_write(unsigned reg, uint32_t v)
 {
     EaOperand<K, S>(reg).write(v);
 }
@@ -304,73 +351,116 @@ template <int K, int S> inline void ea_write(unsigned reg, uint32_t v)
 // ---------------------------------------------------------------------------
 // Condition codes.
 
-template <int S> inline void flags_nz(uint32_t r)
+inline uint32_t flag_n() { return m68k.nres >> 31; }
+inline uint32_t flag_z() { return m68k.zres == 0; }
+inline uint32_t flag_v() { return m68k.vres >> 31; }
+inline void set_flag_n(uint32_t b) { m68k.nres = b << 31; }
+inline void set_flag_z(uint32_t b) { m68k.zres = !b; }
+inline void set_flag_v(uint32_t b) { m68k.vres = b << 31; }
+
+// N and Z from a result of size S: the result shifted so that its sign is
+// bit 31, and the result itself.
+template <int S> M68K_INLINE void flags_nz(uint32_t r)
 {
-    m68k.n = (r >> (size_bits<S> - 1)) & 1;
-    m68k.z = (r & size_mask<S>) == 0;
+    m68k.nres = r << (32 - size_bits<S>);
+    m68k.zres = r & size_mask<S>;
 }
 
 // N and Z from the result, V and C cleared (MOVE, AND, OR, EOR, NOT, TST ...).
-template <int S> inline void flags_logic(uint32_t r)
+template <int S> M68K_INLINE void flags_logic(uint32_t r)
 {
     flags_nz<S>(r);
-    m68k.v = 0;
+    m68k.vres = 0;
     m68k.c = 0;
 }
 
-// dst + src + carry_in with all five flags (X = C). Returns the masked result.
-template <int S> inline uint32_t alu_add(uint32_t src, uint32_t dst, uint32_t carry_in = 0)
+// V as bit 31 from t, whose bit 8S-1 is the overflow: (src ^ r) & (dst ^ r)
+// for an addition, (src ^ dst) & (r ^ dst) for a subtraction.
+template <int S> M68K_INLINE uint32_t overflow_bit(uint32_t t) { return t << (32 - size_bits<S>); }
+
+// Sum or difference of size S and its carry or borrow out. Longs use the
+// host's carry flag; bytes and words fit a 32-bit sum with the carry above.
+template <int S> M68K_INLINE uint32_t add_carry(uint32_t src, uint32_t dst, uint32_t carry_in, uint32_t &carry)
 {
-    uint64_t wide = (uint64_t)(src & size_mask<S>) + (dst & size_mask<S>) + carry_in;
-    uint32_t r = (uint32_t)wide & size_mask<S>;
-    m68k.c = m68k.x = (uint32_t)(wide >> size_bits<S>) & 1;
-    m68k.v = (((src ^ r) & (dst ^ r)) >> (size_bits<S> - 1)) & 1;
+    if constexpr (S == 4) {
+        uint32_t t, r;
+        carry = __builtin_add_overflow(dst, src, &t);
+        carry |= __builtin_add_overflow(t, carry_in, &r);
+        return r;
+    } else {
+        uint32_t wide = (src & size_mask<S>) + (dst & size_mask<S>) + carry_in;
+        carry = (wide >> size_bits<S>) & 1;
+        return wide & size_mask<S>;
+    }
+}
+
+template <int S> M68K_INLINE uint32_t sub_borrow(uint32_t src, uint32_t dst, uint32_t borrow_in, uint32_t &borrow)
+{
+    if constexpr (S == 4) {
+        uint32_t t, r;
+        borrow = __builtin_sub_overflow(dst, src, &t);
+        borrow |= __builtin_sub_overflow(t, borrow_in, &r);
+        return r;
+    } else {
+        uint32_t wide = (dst & size_mask<S>) - (src & size_mask<S>) - borrow_in;
+        borrow = (wide >> size_bits<S>) & 1;
+        return wide & size_mask<S>;
+    }
+}
+
+// dst + src + carry_in with all five flags (X = C). Returns the masked result.
+template <int S> M68K_INLINE uint32_t alu_add(uint32_t src, uint32_t dst, uint32_t carry_in = 0)
+{
+    uint32_t c;
+    uint32_t r = add_carry<S>(src, dst, carry_in, c);
+    m68k.c = m68k.x = c;
+    m68k.vres = overflow_bit<S>((src ^ r) & (dst ^ r));
     flags_nz<S>(r);
     return r;
 }
 
 // dst - src - borrow_in with all five flags (X = C). Returns the masked result.
-template <int S> inline uint32_t alu_sub(uint32_t src, uint32_t dst, uint32_t borrow_in = 0)
+template <int S> M68K_INLINE uint32_t alu_sub(uint32_t src, uint32_t dst, uint32_t borrow_in = 0)
 {
-    uint64_t wide = (uint64_t)(dst & size_mask<S>) - (src & size_mask<S>) - borrow_in;
-    uint32_t r = (uint32_t)wide & size_mask<S>;
-    m68k.c = m68k.x = (uint32_t)(wide >> size_bits<S>) & 1;
-    m68k.v = (((src ^ dst) & (r ^ dst)) >> (size_bits<S> - 1)) & 1;
+    uint32_t c;
+    uint32_t r = sub_borrow<S>(src, dst, borrow_in, c);
+    m68k.c = m68k.x = c;
+    m68k.vres = overflow_bit<S>((src ^ dst) & (r ^ dst));
     flags_nz<S>(r);
     return r;
 }
 
 // dst - src for CMP: N, Z, V, C; X unchanged.
-template <int S> inline void alu_cmp(uint32_t src, uint32_t dst)
+template <int S> M68K_INLINE void alu_cmp(uint32_t src, uint32_t dst)
 {
-    uint64_t wide = (uint64_t)(dst & size_mask<S>) - (src & size_mask<S>);
-    uint32_t r = (uint32_t)wide & size_mask<S>;
-    m68k.c = (uint32_t)(wide >> size_bits<S>) & 1;
-    m68k.v = (((src ^ dst) & (r ^ dst)) >> (size_bits<S> - 1)) & 1;
+    uint32_t c;
+    uint32_t r = sub_borrow<S>(src, dst, 0, c);
+    m68k.c = c;
+    m68k.vres = overflow_bit<S>((src ^ dst) & (r ^ dst));
     flags_nz<S>(r);
 }
 
-// The sixteen conditions of Bcc, DBcc, Scc and TRAPcc.
-inline bool m68k_condition(unsigned cc)
+// The sixteen conditions of Bcc, DBcc, Scc and TRAPcc. N = V when bit 31 of
+// nres ^ vres is clear.
+template <unsigned CC> M68K_INLINE bool m68k_cond()
 {
-    switch (cc & 15) {
-    case 0: return true;                                   // T
-    case 1: return false;                                  // F
-    case 2: return !m68k.c && !m68k.z;                     // HI
-    case 3: return m68k.c || m68k.z;                       // LS
-    case 4: return !m68k.c;                                // CC
-    case 5: return m68k.c;                                 // CS
-    case 6: return !m68k.z;                                // NE
-    case 7: return m68k.z;                                 // EQ
-    case 8: return !m68k.v;                                // VC
-    case 9: return m68k.v;                                 // VS
-    case 10: return !m68k.n;                               // PL
-    case 11: return m68k.n;                                // MI
-    case 12: return m68k.n == m68k.v;                      // GE
-    case 13: return m68k.n != m68k.v;                      // LT
-    case 14: return !m68k.z && m68k.n == m68k.v;           // GT
-    default: return m68k.z || m68k.n != m68k.v;            // LE
-    }
+    const int32_t n_eq_v = (int32_t)(m68k.nres ^ m68k.vres);
+    if constexpr (CC == 0) return true;                                    // T
+    else if constexpr (CC == 1) return false;                              // F
+    else if constexpr (CC == 2) return !m68k.c && m68k.zres != 0;          // HI
+    else if constexpr (CC == 3) return m68k.c || m68k.zres == 0;           // LS
+    else if constexpr (CC == 4) return !m68k.c;                            // CC
+    else if constexpr (CC == 5) return m68k.c;                             // CS
+    else if constexpr (CC == 6) return m68k.zres != 0;                     // NE
+    else if constexpr (CC == 7) return m68k.zres == 0;                     // EQ
+    else if constexpr (CC == 8) return (int32_t)m68k.vres >= 0;            // VC
+    else if constexpr (CC == 9) return (int32_t)m68k.vres < 0;             // VS
+    else if constexpr (CC == 10) return (int32_t)m68k.nres >= 0;           // PL
+    else if constexpr (CC == 11) return (int32_t)m68k.nres < 0;            // MI
+    else if constexpr (CC == 12) return n_eq_v >= 0;                       // GE
+    else if constexpr (CC == 13) return n_eq_v < 0;                        // LT
+    else if constexpr (CC == 14) return m68k.zres != 0 && n_eq_v >= 0;     // GT
+    else return m68k.zres == 0 || n_eq_v < 0;                              // LE
 }
 
 // ---------------------------------------------------------------------------
@@ -379,7 +469,7 @@ inline bool m68k_condition(unsigned cc)
 uint32_t m68k_get_sr();
 // Sets the whole status register, switching stack pointers when S or M change.
 void m68k_set_sr(uint32_t sr);
-inline uint32_t m68k_get_ccr() { return m68k.x << 4 | m68k.n << 3 | m68k.z << 2 | m68k.v << 1 | m68k.c; }
+inline uint32_t m68k_get_ccr() { return m68k.x << 4 | flag_n() << 3 | flag_z() << 2 | flag_v() << 1 | m68k.c; }
 void m68k_set_ccr(uint32_t ccr);
 
 // ---------------------------------------------------------------------------

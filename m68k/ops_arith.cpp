@@ -35,9 +35,9 @@ template <bool Sub, int S> inline uint32_t addsub(uint32_t src, uint32_t dst)
 // multi-precision chain tests zero over all its parts.
 template <bool Sub, int S> inline uint32_t addsubx(uint32_t src, uint32_t dst)
 {
-    uint32_t z = m68k.z;
+    uint32_t z = m68k.zres;
     uint32_t r = Sub ? alu_sub<S>(src, dst, m68k.x) : alu_add<S>(src, dst, m68k.x);
-    m68k.z &= z;
+    m68k.zres |= z;
     return r;
 }
 
@@ -173,22 +173,22 @@ template <int K> void op_mull(uint32_t op)
     if (ext & 0x400) {
         dreg(ext & 7) = hi;
         dreg(dl) = lo;
-        m68k.n = hi >> 31;
-        m68k.z = p == 0;
-        m68k.v = 0;
+        m68k.nres = hi;
+        m68k.zres = hi | lo;
+        m68k.vres = 0;
     } else {
         dreg(dl) = lo;
         flags_nz<4>(lo);
-        m68k.v = is_signed ? hi != (uint32_t)((int32_t)lo >> 31) : hi != 0;
+        set_flag_v(is_signed ? hi != (uint32_t)((int32_t)lo >> 31) : hi != 0);
     }
 }
 
 // Quotient overflow: the destination stays as it was.
 inline void div_overflow()
 {
-    m68k.v = 1;
+    set_flag_v(1);
     m68k.c = 0;
-    m68k.z = 0;
+    set_flag_z(0);
 }
 
 // Division by zero: C cleared, then the trap with the next instruction's
@@ -201,9 +201,9 @@ inline void div_by_zero()
 
 inline void div_result_flags(uint32_t q, uint32_t msb)
 {
-    m68k.n = (q & msb) != 0;
-    m68k.z = q == 0;
-    m68k.v = 0;
+    set_flag_n((q & msb) != 0);
+    m68k.zres = q;
+    m68k.vres = 0;
     m68k.c = 0;
 }
 
@@ -308,9 +308,9 @@ inline uint32_t bcd_add(uint32_t s, uint32_t d)
     uint32_t fix = carries | over9;
     uint32_t r = bin + fix - (fix >> 2);                              // 0x08 -> 6, 0x80 -> 0x60
     m68k.c = m68k.x = ((carries | (bin & ~r)) >> 7) & 1;
-    m68k.v = ((~bin & r) >> 7) & 1;
-    m68k.n = (r >> 7) & 1;
-    m68k.z &= (r & 0xFF) == 0;
+    set_flag_v(((~bin & r) >> 7) & 1);
+    set_flag_n((r >> 7) & 1);
+    m68k.zres |= r & 0xFF;
     return r & 0xFF;
 }
 
@@ -320,9 +320,9 @@ inline uint32_t bcd_sub(uint32_t s, uint32_t d)
     uint32_t borrows = ((~d & s) | (bin & ~d) | (bin & s)) & 0x88;   // binary borrow out of each digit
     uint32_t r = bin - (borrows - (borrows >> 2));
     m68k.c = m68k.x = ((borrows | (~bin & r)) >> 7) & 1;
-    m68k.v = ((bin & ~r) >> 7) & 1;
-    m68k.n = (r >> 7) & 1;
-    m68k.z &= (r & 0xFF) == 0;
+    set_flag_v(((bin & ~r) >> 7) & 1);
+    set_flag_n((r >> 7) & 1);
+    m68k.zres |= r & 0xFF;
     return r & 0xFF;
 }
 
@@ -398,9 +398,10 @@ template <int S, int K> void op_chk(uint32_t op)
 {
     uint32_t bound = ea_read<K, S>(op & 7);
     uint32_t v = dreg((op >> 9) & 7) & size_mask<S>;
-    m68k.n = (v >> (size_bits<S> - 1)) & 1;
+    uint32_t n = (v >> (size_bits<S> - 1)) & 1;
+    set_flag_n(n);
     m68k.c = v > bound;
-    if (m68k.n || sext<S>(v) > sext<S>(bound)) m68k_trap_format2(VEC_CHK);
+    if (n || sext<S>(v) > sext<S>(bound)) m68k_trap_format2(VEC_CHK);
 }
 
 // CHK2/CMP2 <ea>,Rn: the bounds pair (lower, then upper) at the address. The
@@ -426,7 +427,7 @@ template <int S, int K> void op_chk2(uint32_t op)
         v &= size_mask<S>;
         flip = lo > hi ? size_msb<S> : 0;
     }
-    m68k.z = v == lo || v == hi;
+    set_flag_z(v == lo || v == hi);
     m68k.c = (v ^ flip) < (lo ^ flip) || (v ^ flip) > (hi ^ flip);
     if ((ext & 0x800) && m68k.c) m68k_trap_format2(VEC_CHK);
 }
@@ -447,7 +448,7 @@ template <int S, int K> void op_cas(uint32_t op)
     uint32_t v = dst.read();
     unsigned dc = ext & 7;
     alu_cmp<S>(dreg(dc), v);
-    if (m68k.z) dst.write(dreg((ext >> 6) & 7));
+    if (flag_z()) dst.write(dreg((ext >> 6) & 7));
     else write_dreg<S>(dc, v);
 }
 
@@ -466,8 +467,8 @@ template <int S> void op_cas2(uint32_t op)
     uint32_t v1 = rd<S>(a1), v2 = rd<S>(a2);
     unsigned dc1 = ext1 & 7, dc2 = ext2 & 7;
     alu_cmp<S>(dreg(dc1), v1);
-    if (m68k.z) alu_cmp<S>(dreg(dc2), v2);
-    if (m68k.z) {
+    if (flag_z()) alu_cmp<S>(dreg(dc2), v2);
+    if (flag_z()) {
         wr<S>(a1, dreg((ext1 >> 6) & 7));
         wr<S>(a2, dreg((ext2 >> 6) & 7));
     } else {

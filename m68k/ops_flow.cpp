@@ -12,7 +12,7 @@
 
 namespace {
 
-template <unsigned CC> inline bool cond() { return m68k_condition(CC); }
+template <unsigned CC> inline bool cond() { return m68k_cond<CC>(); }
 
 // ---------------------------------------------------------------------------
 // Bcc, BRA, BSR. D is the displacement size: 1 = the opcode's low byte,
@@ -90,7 +90,7 @@ template <unsigned CC, int W> void op_trapcc(uint32_t)
 
 void op_trapv(uint32_t)
 {
-    if (m68k.v) m68k_trap_format2(VEC_TRAPV);
+    if (flag_v()) m68k_trap_format2(VEC_TRAPV);
 }
 
 // ---------------------------------------------------------------------------
@@ -105,7 +105,7 @@ template <int K> void op_jsr(uint32_t op)
 {
     uint32_t target = ea_control_address<K>(op & 7);
     if constexpr (K == EA_IX || K == EA_PCIX) {
-        if (m68k_ea_fault) return;  // reserved extension word: illegal, nothing pushed
+        if (m68k.ea_fault) return;  // reserved extension word: illegal, nothing pushed
     }
     push32(m68k.pc);
     m68k.pc = target;
@@ -275,7 +275,7 @@ template <int S, int K> void op_moves(uint32_t op)
     uint32_t v = m68k.dar[rn];
     uint32_t addr = ea_address<K, S>(op & 7);
     if constexpr (K == EA_IX) {
-        if (m68k_ea_fault) return;
+        if (m68k.ea_fault) return;
     }
     if (ext & 0x800) {
         wr<S>(addr, v);

@@ -88,7 +88,7 @@ template <int S, int T, bool L> inline uint32_t shift_value(uint32_t v, unsigned
     constexpr unsigned n = size_bits<S>;
     constexpr uint32_t mask = size_mask<S>;
     uint32_t r = v;
-    m68k.v = 0;
+    m68k.vres = 0;
     if constexpr (T == SH_AS || T == SH_LS) {
         if (cnt == 0) {
             m68k.c = 0;
@@ -102,10 +102,10 @@ template <int S, int T, bool L> inline uint32_t shift_value(uint32_t v, unsigned
                 // bits were not all equal (all n bits plus the zeros shifted
                 // in when the count reaches the size).
                 if (cnt >= n) {
-                    m68k.v = v != 0;
+                    set_flag_v(v != 0);
                 } else {
                     uint32_t top = (mask << (n - 1 - cnt)) & mask;
-                    m68k.v = (v & top) != 0 && (v & top) != top;
+                    set_flag_v((v & top) != 0 && (v & top) != top);
                 }
             }
         } else {
@@ -164,11 +164,11 @@ template <int B, int K> inline void bit_op(unsigned reg, uint32_t bitnum)
     constexpr int S = K == EA_DN ? 4 : 1;
     uint32_t bit = 1u << (bitnum & (S * 8 - 1));
     if constexpr (B == B_TST) {
-        m68k.z = (ea_read<K, S>(reg) & bit) == 0;
+        m68k.zres = ea_read<K, S>(reg) & bit;
     } else {
         EaOperand<K, S> dst(reg);
         uint32_t v = dst.read();
-        m68k.z = (v & bit) == 0;
+        m68k.zres = v & bit;
         if constexpr (B == B_CHG) v ^= bit;
         else if constexpr (B == B_CLR) v &= ~bit;
         else v |= bit;
@@ -238,9 +238,9 @@ template <int T, int K> void op_bitfield(uint32_t op)
 
     // N and Z from the field (BFINS: from the inserted value); V, C cleared.
     uint32_t f = T == BF_INS ? insert : field;
-    m68k.n = (f >> (width - 1)) & 1;
-    m68k.z = f == 0;
-    m68k.v = 0;
+    set_flag_n((f >> (width - 1)) & 1);
+    m68k.zres = f;
+    m68k.vres = 0;
     m68k.c = 0;
 
     if constexpr (T == BF_EXTU) {

@@ -129,10 +129,7 @@ template <int K> static void op_pea(uint32_t op) { push32(ea_control_address<K>(
 template <int S, int K> static void op_clr(uint32_t op)
 {
     ea_write<K, S>(op & 7, 0);
-    m68k.n = 0;
-    m68k.z = 1;
-    m68k.v = 0;
-    m68k.c = 0;
+    flags_logic<4>(0);
 }
 
 template <int S, int K> static void op_tst(uint32_t op) { flags_logic<S>(ea_read<K, S>(op & 7)); }
