@@ -2,3 +2,10 @@
 add_executable(frontend_disks_test ${CMAKE_CURRENT_LIST_DIR}/frontend_disks_test.cpp)
 target_link_libraries(frontend_disks_test PRIVATE embercove_disks adf_builder GTest::gtest_main)
 gtest_discover_tests(frontend_disks_test)
+
+# The command line and the headless run: the library, and the real program.
+add_executable(frontend_cli_test ${CMAKE_CURRENT_LIST_DIR}/frontend_cli_test.cpp)
+target_link_libraries(frontend_cli_test PRIVATE embercove_cli adf_builder GTest::gtest_main)
+target_compile_definitions(frontend_cli_test PRIVATE TILTWORKSAGA_BIN="$<TARGET_FILE:tiltworksaga>")
+add_dependencies(frontend_cli_test tiltworksaga)
+gtest_discover_tests(frontend_cli_test)

@@ -1,0 +1,4 @@
+# The command line, the headless run and the services both run modes share.
+add_library(embercove_cli STATIC ${CMAKE_CURRENT_LIST_DIR}/cli.cpp)
+target_include_directories(embercove_cli PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(embercove_cli PUBLIC embercove_disks SDL3::SDL3)

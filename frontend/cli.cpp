@@ -1,0 +1,386 @@
+// The command line, the headless run and the end of a run.
+#include "cli.h"
+
+#include <SDL3/SDL.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "amiga.h"
+#include "boot.h"
+#include "game.h"
+#include "hle_disk.h"
+
+char sdl_pref[SDL_PATH_MAX];
+int sdl_report_errors;
+int sdl_booted;
+int sdl_fatal_shown;
+char sdl_script_text[SDL_SCRIPT_MAX];
+const char *const libs[8] = {"exec", "graphics", "trackdisk", "input", "intuition", "dos", "layers", "audio"};
+
+namespace {
+
+unsigned seen;  // disk accesses already reported by the ACCESS lines
+
+// "--scale": whole decimal 1-32, nothing else.
+int parse_scale(const char *text)
+{
+    if (*text == '\0') return 0;
+    int value = 0;
+    for (const char *p = text; *p; p++) {
+        if (*p < '0' || *p > '9') return 0;
+        value = value * 10 + (*p - '0');
+        if (value > SDL_SCALE_MAX) return 0;
+    }
+    return value;
+}
+
+// "--frames": read leniently, like atoi, but without overflow.
+int parse_frames(const char *text)
+{
+    errno = 0;
+    long value = std::strtol(text, nullptr, 10);
+    if (errno != 0 || value < 0 || value > INT_MAX) return 0;
+    return static_cast<int>(value);
+}
+
+void copy_path(char *dst, const char *src)
+{
+    std::snprintf(dst, SDL_PATH_MAX, "%s", src);
+}
+
+bool kept_role(int role)
+{
+    return role >= 0 && static_cast<uint32_t>(role) < game_def.disk_count && game_def.disks[role].writable != 0;
+}
+
+const char *key_name(uint16_t scancode)
+{
+    return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
+}
+
+}  // namespace
+
+int sdl_parse_args(int argc, char **argv, RunOptions *o, CliArgs *a)
+{
+    std::memset(o, 0, sizeof *o);
+    std::memset(a, 0, sizeof *a);
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            a->help = 1;
+            return 0;
+        }
+        if (std::strcmp(arg, "--headless") == 0) {
+            o->headless = 1;
+        } else if (std::strcmp(arg, "--no-sprites") == 0) {
+            o->no_sprites = 1;
+        } else if (std::strcmp(arg, "--no-crt") == 0) {
+            o->no_crt = 1;
+        } else if (std::strncmp(arg, "--", 2) == 0) {
+            static const char *const valued[] = {"--scale", "--frames", "--script", "--shot-dir",
+                                                 "--state", "--pref",   "--dump"};
+            int which = -1;
+            for (int k = 0; k < 7; k++)
+                if (std::strcmp(arg, valued[k]) == 0) which = k;
+            if (which < 0 || i + 1 >= argc) return 2;
+            const char *value = argv[++i];
+            switch (which) {
+            case 0:
+                o->scale = parse_scale(value);
+                if (o->scale == 0) return 2;
+                break;
+            case 1: o->frames = parse_frames(value); break;
+            case 2: o->script = value; break;
+            case 3: copy_path(o->shot_dir, value); break;
+            case 4: copy_path(o->state_path, value); break;
+            case 5: a->pref = value; break;
+            default: o->dump_path = value; break;
+            }
+        } else {
+            if (a->image_count == SDL_IMAGES_MAX) return 2;
+            a->images[a->image_count++] = arg;
+        }
+    }
+    return 0;
+}
+
+void sdl_print_usage(FILE *out)
+{
+    std::fprintf(out,
+                 "usage: %s [-h | --help] [--headless] [--frames N] [--script FILE] [--shot-dir DIR]\n"
+                 "          [--state PATH] [--pref DIR] [--dump FILE] [--no-sprites] [--no-crt] [--scale N]\n"
+                 "          <image>...\nRun '%s --help' for what each argument does.\n",
+                 game_def.id, game_def.id);
+}
+
+void sdl_print_help(FILE *out)
+{
+    const GameDef &g = game_def;
+    std::fprintf(out,
+                 "%s, Embercove\n\nusage: %s [options] [image...]\n\nImages\n"
+                 "  Up to 16 disk images (.adf, .adz, .gz or .zip), in any order. Each is\n"
+                 "  identified by its CRC-32 and fills the disk it matches. This game reads:\n   ",
+                 g.title, g.id);
+    const char *sep = "";
+    for (uint32_t r = 0; r < g.disk_count; r++) {
+        if (g.disks[r].writable) continue;
+        std::fprintf(out, "%s %s", sep, g.disks[r].label);
+        sep = ",";
+    }
+    std::fprintf(out, "\n");
+    for (uint32_t r = 0; r < g.disk_count; r++)
+        if (g.disks[r].writable)
+            std::fprintf(out, "  %s is not given: it is kept in <pref>%s.adf.\n", g.disks[r].label, g.disks[r].id);
+    const char *menu = key_name(g.menu_key ? g.menu_key : 58);
+    std::fprintf(out,
+                 "  In a window, images can also be dropped on it or opened from the menu\n"
+                 "  (%s), and the paths are remembered in <pref>settings.ini.\n"
+                 "\n"
+                 "Options\n"
+                 "  -h, --help       show this help and exit\n"
+                 "  --headless       no window, audio or pacing: run as fast as the host\n"
+                 "                   allows. Every image must be given and usable;\n"
+                 "                   settings.ini is neither read nor written and every hack\n"
+                 "                   is off unless the script turns it on\n"
+                 "  --frames N       headless: stop with exit 0 at frame N (0: no limit)\n"
+                 "  --script FILE    drive the game with an input script of at most 65535\n"
+                 "                   bytes (docs/runtime.md, \"Input scripts\"); in a window\n"
+                 "                   the script alone moves the pointer and hacks stay off\n"
+                 "  --shot-dir DIR   where screenshots go (F12, a script's 'shot');\n"
+                 "                   default <pref>shots\n"
+                 "  --state PATH     the save-state file (quick save / load, a script's 'state');\n"
+                 "                   default <pref>state.sav\n"
+                 "  --pref DIR       the folder for settings, writable disks, shots and\n"
+                 "                   states, created if missing; default the per-user folder\n"
+                 "                   SDL picks for Embercove/%s\n"
+                 "  --dump FILE      write chip RAM (512 KB, or 1 MB) to FILE at exit\n"
+                 "  --no-sprites     start with sprites hidden (a script's 'sprites on' shows\n"
+                 "                   them again)\n"
+                 "  --no-crt         window: draw the plain picture whatever the 'crt' setting\n"
+                 "                   says, until it is changed in the menu\n"
+                 "  --scale N        window: open at N times the game's view, N from 1 to %d,\n"
+                 "                   and draw at that whole multiple, or the largest that fits;\n"
+                 "                   overrides the 'scale' setting until it is changed in the menu\n"
+                 "\n"
+                 "Keys in the window\n"
+                 "  %-16s menu (disks, settings and hacks); pauses the game\n",
+                 menu, g.id, SDL_SCALE_MAX, menu);
+    if (!g.game_fkeys) std::fprintf(out, "  F5 / F9          save / load the state file\n");
+    std::fprintf(out, "  F12              screenshot into the shot directory\n");
+    std::fprintf(out, "  Alt+Enter        fullscreen on or off\n");
+    // The joystick lines belong to the window's controls and arrive with them;
+    // this game reads no joystick.
+    if (g.joysticks >= 2)
+        std::fprintf(out, "  2nd controller   the joystick in port 1, for player 2, in place of the mouse\n");
+    for (uint32_t c = 0; c < g.command_count; c++) {
+        const GameCommand &cmd = g.commands[c];
+        char keys[128];
+        const char *k0 = cmd.default_keys[0] ? key_name(cmd.default_keys[0]) : "";
+        const char *k1 = cmd.default_keys[1] ? key_name(cmd.default_keys[1]) : "";
+        std::snprintf(keys, sizeof keys, "%s%s%s", k0, (*k0 && *k1) ? ", " : "", k1);
+        std::fprintf(out, "  %-16s %s, bound on the menu's Controls page\n", keys, cmd.label);
+    }
+    std::fprintf(out, "\nExit codes\n  0 normal end, 1 fatal runtime error, 2 usage, image or script error,\n"
+                      "  3 script timeout");
+}
+
+void sdl_set_pref(const char *dir)
+{
+    std::snprintf(sdl_pref, sizeof sdl_pref, "%s", dir);
+    size_t n = std::strlen(sdl_pref);
+    if (n > 0 && sdl_pref[n - 1] != '/' && sdl_pref[n - 1] != '\\' && n < SDL_PATH_MAX - 1) {
+        sdl_pref[n] = '/';
+        sdl_pref[n + 1] = '\0';
+    }
+}
+
+long sdl_read_script(const char *path)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return -1;
+    size_t n = std::fread(sdl_script_text, 1, SDL_SCRIPT_MAX - 1, f);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return -1;
+    sdl_script_text[n] = '\0';
+    return static_cast<long>(n);
+}
+
+void sdl_log(const char *text)
+{
+    std::fprintf(stdout, "%s\n", text);
+    std::fflush(stdout);
+}
+
+void sdl_report_headless(int error, const char *text)
+{
+    if (error) {
+        std::fprintf(stderr, "%s\n", text);
+        sdl_report_errors++;
+    } else {
+        // One line per report, like the error lines; the texts carry no newline.
+        std::fprintf(stdout, "%s\n", text);
+        std::fflush(stdout);
+    }
+}
+
+void sdl_report_fatal()
+{
+    if (sdl_fatal_shown) return;
+    sdl_fatal_shown = 1;
+    const Machine *m = &machine;
+    const CpuState &c = m->cpu;
+    unsigned sr = c.sr | c.x << 4 | c.n << 3 | c.z << 2 | c.v << 1 | c.c;
+    std::fprintf(stderr, "fatal: %s\n", m->fatal_msg);
+    std::fprintf(stderr, "  PC %06X SR %04X  frame %u\n", c.pc, sr, m->frame_count);
+    std::fprintf(stderr, "  D %08X %08X %08X %08X %08X %08X %08X %08X\n", c.d[0], c.d[1], c.d[2], c.d[3], c.d[4],
+                 c.d[5], c.d[6], c.d[7]);
+    std::fprintf(stderr, "  A %08X %08X %08X %08X %08X %08X %08X %08X\n", c.a[0], c.a[1], c.a[2], c.a[3], c.a[4],
+                 c.a[5], c.a[6], c.a[7]);
+}
+
+int sdl_boot(void (*message)(const char *text))
+{
+    (void)message;  // attaching a disk sends no messages yet
+    Machine *m = &machine;
+    for (uint32_t r = 0; r < game_def.disk_count && r < static_cast<uint32_t>(SDL_ROLE_MAX); r++) {
+        SdlRole &role = sdl_roles[r];
+        if (!role.data) continue;
+        amiga_attach(m, r, role.data, kept_role(static_cast<int>(r)) ? 1 : 0);
+        role.attached = 1;
+    }
+    int32_t drives[GAME_DRIVES];
+    sdl_disks_boot_drives(drives);
+    for (int d = 0; d < GAME_DRIVES; d++) amiga_insert(m, d, drives[d]);
+    // A second boot in one process (a reset) comes with the window run.
+    if (!m->fatal && amiga_boot(m) == 0) return 0;
+    sdl_report_fatal();
+    return -1;
+}
+
+void sdl_flush_disks()
+{
+    Machine *m = &machine;
+    for (uint32_t r = 0; r < game_def.disk_count && r < static_cast<uint32_t>(AMIGA_ROLES); r++) {
+        RoleSlot &slot = m->roles[r];
+        if (!slot.writable || !slot.dirty) continue;
+        slot.dirty = 0;
+        char path[SDL_PATH_MAX + 300];
+        std::snprintf(path, sizeof path, "%s%s.adf", sdl_pref, game_def.disks[r].id);
+        if (sdl_write_file_atomic(path, slot.writable, AMIGA_ADF_SIZE) != 0)
+            std::fprintf(stderr, "cannot write %s\n", path);
+    }
+}
+
+namespace {
+
+int headless_run(const RunOptions *o, const CliArgs *a)
+{
+    Machine *m = &machine;
+    for (int i = 0; i < a->image_count; i++) sdl_disks_offer(a->images[i], 0, sdl_report_headless);
+    if (sdl_report_errors) return 2;
+    if (!sdl_disks_ready()) {
+        char missing[256];
+        sdl_disks_missing(missing, sizeof missing);
+        std::fprintf(stderr, "%s is missing: %s\n", game_def.title, missing);
+        return 2;
+    }
+    if (sdl_boot(sdl_log) != 0) return -1;  // the run ends at once
+    int code = 0;
+    for (;;) {
+        if (o->frames != 0 && m->frame_count >= static_cast<uint32_t>(o->frames)) break;
+        // The host pointer setting (cursor_hide) stays off: every hack and
+        // host-pointer option is off in a headless run without a script.
+        if (amiga_run_frame(m) != 0) {
+            code = 1;
+            break;
+        }
+        sdl_flush_disks();
+        if (m->disk_accesses != seen) {
+            std::fprintf(stderr, "ACCESS %u %u\n", m->frame_count, m->disk_accesses - seen);
+            seen = m->disk_accesses;
+        }
+    }
+    sdl_flush_disks();
+    return code;
+}
+
+void end_of_run(const RunOptions *o)
+{
+    const Machine *m = &machine;
+    if (m->fatal) sdl_report_fatal();
+    std::fprintf(stdout, "frames %u, instructions %llu, cycles %llu, reads %d, loads %d\n", m->frame_count,
+                 static_cast<unsigned long long>(m->insns), static_cast<unsigned long long>(m->cycles),
+                 static_cast<int>(m->load_reads), static_cast<int>(m->load_count));
+    for (int l = 0; l < HLE_COUNTED_LIBS; l++)
+        for (int i = 0; i < HLE_COUNTED_LVOS; i++)
+            if (m->hle.lvo_calls[l][i]) std::fprintf(stdout, "  %s -%d: %u calls\n", libs[l], 6 * i, m->hle.lvo_calls[l][i]);
+    std::fflush(stdout);
+    if (o->dump_path) {
+        static_assert(sizeof(Machine::chip) == SDL_DUMP_SIZE);
+        FILE *f = std::fopen(o->dump_path, "wb");
+        bool ok = f != nullptr;
+        if (f) {
+            ok = std::fwrite(m->chip, 1, SDL_DUMP_SIZE, f) == SDL_DUMP_SIZE;
+            ok = (std::fclose(f) == 0) && ok;
+        }
+        if (!ok) std::fprintf(stderr, "cannot write %s\n", o->dump_path);
+    }
+}
+
+}  // namespace
+
+int sdl_run(int argc, char **argv)
+{
+    static RunOptions options;
+    static CliArgs args;
+    SDL_SetAppMetadata(game_def.title, nullptr, game_def.id);
+    if (sdl_parse_args(argc, argv, &options, &args) != 0) {
+        sdl_print_usage(stderr);
+        return 2;
+    }
+    if (args.help) {
+        sdl_print_help(stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (args.pref) {
+        sdl_set_pref(args.pref);
+    } else {
+        char *path = SDL_GetPrefPath("Embercove", game_def.id);
+        if (!path) {
+            std::fprintf(stderr, "no preference directory: %s\n", SDL_GetError());
+            return 2;
+        }
+        sdl_set_pref(path);
+        SDL_free(path);
+    }
+    SDL_CreateDirectory(sdl_pref);
+    if (!options.shot_dir[0]) std::snprintf(options.shot_dir, sizeof options.shot_dir, "%.1017sshots", sdl_pref);
+    if (!options.state_path[0])
+        std::snprintf(options.state_path, sizeof options.state_path, "%.1013sstate.sav", sdl_pref);
+    if (options.script) {
+        if (sdl_read_script(options.script) < 0) {
+            std::fprintf(stderr, "cannot read %s\n", options.script);
+            return 2;
+        }
+        std::fprintf(stderr, "cannot run %s: input scripts are not built yet\n", options.script);
+        return 2;
+    }
+    amiga_init(&machine);
+    machine.log_fn = sdl_log;
+    if (options.no_sprites) machine.sprites_on = 0;
+    if (sdl_disks_init(sdl_pref) != 0) return 2;
+    if (!options.headless) {
+        std::fprintf(stderr, "the window is not built yet: run with --headless\n");
+        return 2;
+    }
+    int code = headless_run(&options, &args);
+    if (code < 0) return 1;  // boot failed: no statistics, no dump
+    end_of_run(&options);
+    return code;
+}

@@ -1,0 +1,377 @@
+// The command line, the headless run and the exit codes: option parsing
+// through the library, whole runs through the real program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "adf_builder.h"
+#include "amiga.h"
+#include "cli.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+struct Dir {
+    fs::path p;
+    Dir()
+    {
+        char tmpl[] = "/tmp/frontend_cli_XXXXXX";
+        p = mkdtemp(tmpl);
+    }
+    ~Dir() { fs::remove_all(p); }
+    std::string at(const std::string &name) const { return (p / name).string(); }
+};
+
+void put(const std::string &path, const Bytes &b)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
+    std::fclose(f);
+}
+
+Bytes get(const std::string &path)
+{
+    Bytes b;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return b;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return b;
+}
+
+std::string text(const std::string &path)
+{
+    Bytes b = get(path);
+    return std::string(b.begin(), b.end());
+}
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with the arguments (each single-quoted for the shell),
+// after an optional environment prefix.
+Result run(const std::vector<std::string> &args, const std::string &env = "")
+{
+    Dir d;
+    std::string cmd = env + "'" TILTWORKSAGA_BIN "'";
+    for (const std::string &a : args) cmd += " '" + a + "'";
+    cmd += " >'" + d.at("out") + "' 2>'" + d.at("err") + "' </dev/null";
+    int status = std::system(cmd.c_str());
+    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(d.at("out")), text(d.at("err"))};
+    return r;
+}
+
+const char kUsage[] =
+    "usage: tiltworksaga [-h | --help] [--headless] [--frames N] [--script FILE] [--shot-dir DIR]\n"
+    "          [--state PATH] [--pref DIR] [--dump FILE] [--no-sprites] [--no-crt] [--scale N]\n"
+    "          <image>...\nRun 'tiltworksaga --help' for what each argument does.\n";
+
+const char kHelp[] =
+    "Tiltworks AGA, Embercove\n"
+    "\n"
+    "usage: tiltworksaga [options] [image...]\n"
+    "\n"
+    "Images\n"
+    "  Up to 16 disk images (.adf, .adz, .gz or .zip), in any order. Each is\n"
+    "  identified by its CRC-32 and fills the disk it matches. This game reads:\n"
+    "    Disk 1, Disk 2, Disk 3, Disk 4\n"
+    "  In a window, images can also be dropped on it or opened from the menu\n"
+    "  (F11), and the paths are remembered in <pref>settings.ini.\n"
+    "\n"
+    "Options\n"
+    "  -h, --help       show this help and exit\n"
+    "  --headless       no window, audio or pacing: run as fast as the host\n"
+    "                   allows. Every image must be given and usable;\n"
+    "                   settings.ini is neither read nor written and every hack\n"
+    "                   is off unless the script turns it on\n"
+    "  --frames N       headless: stop with exit 0 at frame N (0: no limit)\n"
+    "  --script FILE    drive the game with an input script of at most 65535\n"
+    "                   bytes (docs/runtime.md, \"Input scripts\"); in a window\n"
+    "                   the script alone moves the pointer and hacks stay off\n"
+    "  --shot-dir DIR   where screenshots go (F12, a script's 'shot');\n"
+    "                   default <pref>shots\n"
+    "  --state PATH     the save-state file (quick save / load, a script's 'state');\n"
+    "                   default <pref>state.sav\n"
+    "  --pref DIR       the folder for settings, writable disks, shots and\n"
+    "                   states, created if missing; default the per-user folder\n"
+    "                   SDL picks for Embercove/tiltworksaga\n"
+    "  --dump FILE      write chip RAM (512 KB, or 1 MB) to FILE at exit\n"
+    "  --no-sprites     start with sprites hidden (a script's 'sprites on' shows\n"
+    "                   them again)\n"
+    "  --no-crt         window: draw the plain picture whatever the 'crt' setting\n"
+    "                   says, until it is changed in the menu\n"
+    "  --scale N        window: open at N times the game's view, N from 1 to 32,\n"
+    "                   and draw at that whole multiple, or the largest that fits;\n"
+    "                   overrides the 'scale' setting until it is changed in the menu\n"
+    "\n"
+    "Keys in the window\n"
+    "  F11              menu (disks, settings and hacks); pauses the game\n"
+    "  F12              screenshot into the shot directory\n"
+    "  Alt+Enter        fullscreen on or off\n"
+    "\n"
+    "Exit codes\n"
+    "  0 normal end, 1 fatal runtime error, 2 usage, image or script error,\n"
+    "  3 script timeout";
+
+TEST(Cli, HelpIsPrintedByteForByte)
+{
+    Result r = run({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kHelp);
+    EXPECT_EQ(r.err, "");
+}
+
+// Command lines and what the program answers. "@" in an argument stands for
+// a fresh preference folder; "missing" is the no-images message.
+TEST(Cli, CommandLinesAndExitCodes)
+{
+    const std::string missing = "Tiltworks AGA is missing: Disk 1, Disk 2\n";
+    const std::string window = "the window is not built yet: run with --headless\n";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char *out;  // exact standard output, or null: not checked
+        std::string err;  // exact standard error
+    } cases[] = {
+        {{"--help", "--scale"}, 0, kHelp, ""},        // help is acted on before the missing value
+        {{"-h", "--bogus"}, 0, kHelp, ""},
+        {{"--headless", "-h"}, 0, kHelp, ""},
+        {{"--scale"}, 2, "", kUsage},
+        {{"--scale", "0"}, 2, "", kUsage},
+        {{"--scale", "33"}, 2, "", kUsage},
+        {{"--scale", "3x"}, 2, "", kUsage},
+        {{"--scale", ""}, 2, "", kUsage},
+        {{"--scale", "32", "--pref", "@"}, 2, "", window},  // accepted: the window comes later
+        {{"--pref", "@"}, 2, "", window},
+        {{"--frames"}, 2, "", kUsage},
+        {{"--bogus", "--pref", "@"}, 2, "", kUsage},
+        {{"--pref", "@", "--"}, 2, "", kUsage},
+        {{"--headless", "--pref", "@"}, 2, nullptr, missing},
+        {{"--headless", "--pref", "@", "--frames", "abc"}, 2, nullptr, missing},
+        {{"--headless", "--pref", "@", "--script", "/nonexistent/s.txt"}, 2, "",
+         "cannot read /nonexistent/s.txt\n"},
+    };
+    for (const Case &c : cases) {
+        Dir pref;
+        std::vector<std::string> args = c.args;
+        std::string line;
+        for (std::string &a : args) {
+            if (a == "@") a = pref.p.string();
+            line += a + " ";
+        }
+        Result r = run(args);
+        EXPECT_EQ(r.code, c.code) << line;
+        if (c.out) {
+            EXPECT_EQ(r.out, c.out) << line;
+        }
+        EXPECT_EQ(r.err, c.err) << line;
+    }
+}
+
+TEST(Cli, SingleMinusArgumentsAreImagesAndSeventeenAreTooMany)
+{
+    Dir pref;
+    // "-x" is an image path: offering it fails (no such file), not the parse.
+    Result r = run({"--headless", "--pref", pref.p.string(), "-x"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("-x"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+
+    std::vector<std::string> args = {"--headless", "--pref", pref.p.string()};
+    for (int i = 0; i < 16; i++) args.push_back(pref.at("none" + std::to_string(i) + ".adf"));
+    r = run(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;  // sixteen are accepted
+    args.push_back(pref.at("none16.adf"));
+    r = run(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, kUsage);
+}
+
+TEST(Cli, ParsingKeepsValuesAndOrder)
+{
+    const char *argv[] = {"x", "a.adf", "--frames", "abc", "--script", "--headless", "-", "--dump", "-h",
+                          "--state", "s", "--shot-dir", "d", "--no-sprites", "--no-crt", "--scale", "7"};
+    RunOptions o;
+    CliArgs a;
+    ASSERT_EQ(sdl_parse_args(17, const_cast<char **>(argv), &o, &a), 0);
+    EXPECT_EQ(a.help, 0);
+    EXPECT_EQ(o.frames, 0);  // no number: no limit
+    EXPECT_STREQ(o.script, "--headless");  // a value is the next argument, whatever it looks like
+    EXPECT_EQ(o.headless, 0);
+    EXPECT_STREQ(o.dump_path, "-h");
+    EXPECT_STREQ(o.state_path, "s");
+    EXPECT_STREQ(o.shot_dir, "d");
+    EXPECT_EQ(o.no_sprites, 1);
+    EXPECT_EQ(o.no_crt, 1);
+    EXPECT_EQ(o.scale, 7);
+    ASSERT_EQ(a.image_count, 2);
+    EXPECT_STREQ(a.images[0], "a.adf");
+    EXPECT_STREQ(a.images[1], "-");
+
+    const char *frames[] = {"x", "--frames", "250"};
+    ASSERT_EQ(sdl_parse_args(3, const_cast<char **>(frames), &o, &a), 0);
+    EXPECT_EQ(o.frames, 250);
+}
+
+TEST(Cli, PreferenceFolderEndsInOneSeparator)
+{
+    struct {
+        const char *given;
+        const char *pref;
+    } cases[] = {
+        {"/tmp/p", "/tmp/p/"}, {"/tmp/p/", "/tmp/p/"}, {"C:\\p\\", "C:\\p\\"}, {"", ""}, {"p", "p/"},
+    };
+    for (const auto &c : cases) {
+        sdl_set_pref(c.given);
+        EXPECT_STREQ(sdl_pref, c.pref) << c.given;
+    }
+    // A separator is added only to paths shorter than 1,023 characters.
+    std::string path1022(1022, 'a'), path1023(1023, 'a');
+    sdl_set_pref(path1022.c_str());
+    EXPECT_EQ(std::string(sdl_pref), path1022 + "/");
+    sdl_set_pref(path1023.c_str());
+    EXPECT_EQ(std::string(sdl_pref), path1023);
+}
+
+TEST(Cli, DefaultPreferenceFolderIsCreatedInTheUsersDataFolder)
+{
+    Dir home;
+    Result r = run({"--headless"}, "env -u XDG_DATA_HOME HOME='" + home.p.string() + "' ");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "Tiltworks AGA is missing: Disk 1, Disk 2\n");
+    EXPECT_TRUE(fs::is_directory(home.p / ".local/share/Embercove/tiltworksaga"));
+}
+
+// Dirty writable buffers go to "<pref><role id>.adf", once; a failed write is
+// reported and not retried.
+TEST(Cli, FlushWritesDirtyDisksOnce)
+{
+    Dir d;
+    static uint8_t buffer[901120];
+    for (size_t i = 0; i < sizeof buffer; i++) buffer[i] = static_cast<uint8_t>(i * 7);
+    amiga_init(&machine);
+    machine.roles[1].data = buffer;
+    machine.roles[1].writable = buffer;
+    machine.roles[1].dirty = 1;
+    machine.roles[0].data = buffer;  // read-only: never written
+    sdl_set_pref(d.p.string().c_str());
+    sdl_flush_disks();
+    EXPECT_EQ(machine.roles[1].dirty, 0);
+    EXPECT_EQ(get(d.at("disk2.adf")), Bytes(buffer, buffer + sizeof buffer));
+    EXPECT_FALSE(fs::exists(d.at("disk1.adf")));
+
+    sdl_set_pref(d.at("missing").c_str());
+    machine.roles[1].dirty = 1;
+    testing::internal::CaptureStderr();
+    sdl_flush_disks();
+    sdl_flush_disks();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot write " + d.at("missing/disk2.adf") + "\n");
+    EXPECT_EQ(machine.roles[1].dirty, 0);
+    amiga_init(&machine);
+}
+
+TEST(Cli, ScriptFileIsCutAt65535Bytes)
+{
+    Dir d;
+    Bytes script(70000);
+    for (size_t i = 0; i < script.size(); i++) script[i] = static_cast<uint8_t>('a' + i % 26);
+    put(d.at("s.txt"), script);
+    ASSERT_EQ(sdl_read_script(d.at("s.txt").c_str()), 65535);
+    EXPECT_EQ(std::memcmp(sdl_script_text, script.data(), 65535), 0);
+    EXPECT_EQ(sdl_script_text[65535], '\0');
+
+    // The program reads it and then stops: the script interpreter is not built yet.
+    Result r = run({"--headless", "--pref", d.p.string(), "--script", d.at("s.txt")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "cannot run " + d.at("s.txt") + ": input scripts are not built yet\n");
+}
+
+// TW1 boots a boot block that calls Forbid, writes "EMBR" to 0x60000 and
+// loops; 100 frames later the run ends with exit 0.
+Bytes disk(const char *volume, const Bytes &boot)
+{
+    AdfBuilder b;
+    EXPECT_EQ(adf_init(&b, volume, false), 0) << adf_error(&b);
+    const char file_text[] = "x";
+    EXPECT_EQ(adf_add_file(&b, "f", reinterpret_cast<const uint8_t *>(file_text), 1), 0);
+    if (!boot.empty()) {
+        EXPECT_EQ(adf_set_boot_code(&b, boot.data(), boot.size()), 0) << adf_error(&b);
+    }
+    return b.image;
+}
+
+const Bytes kMarkerBoot = {
+    0x70, 0x2A,                                      // moveq #42,d0
+    0x4E, 0xAE, 0xFF, 0x7C,                          // jsr -132(a6)  Forbid
+    0x23, 0xFC, 0x45, 0x4D, 0x42, 0x52, 0x00, 0x06, 0x00, 0x00,  // move.l #'EMBR',$60000
+    0x60, 0xFE,                                      // bra.s *
+};
+
+TEST(Cli, HeadlessRunOfOwnDisks)
+{
+    Dir d;
+    put(d.at("tw1.adf"), disk("TW1", kMarkerBoot));
+    put(d.at("tw2.adf"), disk("TW2", {}));
+    Result r = run({d.at("tw2.adf"), "--headless", "--pref", d.at("pref"), "--frames", "100", "--dump", d.at("chip.bin"),
+                    d.at("tw1.adf")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("frames 100, instructions "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  exec -132: 1 calls\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "ACCESS 1 1\n");  // the boot block's read
+    Bytes chip = get(d.at("chip.bin"));
+    ASSERT_EQ(chip.size(), 2097152u);
+    EXPECT_EQ(chip[0x60000], 'E');
+    EXPECT_EQ(chip[0x60001], 'M');
+    EXPECT_EQ(chip[0x60002], 'B');
+    EXPECT_EQ(chip[0x60003], 'R');
+    EXPECT_TRUE(fs::is_directory(d.at("pref")));  // created
+
+    // A dump that cannot be written is reported and leaves the exit code alone.
+    r = run({"--headless", "--pref", d.at("pref"), "--frames", "2", "--dump", d.at("no/such/dir/chip.bin"),
+             d.at("tw1.adf"), d.at("tw2.adf")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.err.find("cannot write " + d.at("no/such/dir/chip.bin") + "\n"), std::string::npos) << r.err;
+}
+
+// A boot block that calls a vector exec does not provide stops the machine in
+// the first frame: exit 1, the fatal report with the registers, then the
+// statistics as after any run.
+TEST(Cli, FatalBootReportsRegisters)
+{
+    Dir d;
+    const Bytes boot = {
+        0x70, 0x2A,              // moveq #42,d0
+        0x7E, 0xFF,              // moveq #-1,d7
+        0x4E, 0xAE, 0xFF, 0xFA,  // jsr -6(a6)
+        0x60, 0xFE,              // bra.s *
+    };
+    put(d.at("tw1.adf"), disk("TW1", boot));
+    put(d.at("tw2.adf"), disk("TW2", {}));
+    Result r = run({"--headless", "--pref", d.at("pref"), "--frames", "5", d.at("tw1.adf"), d.at("tw2.adf")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.rfind("tw1.adf: Disk 1, unknown dump\ntw2.adf: Disk 2, unknown dump\nframes 1, ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n  exec -6: 1 calls\n"), std::string::npos) << r.out;
+    size_t at = r.err.find("fatal: exec.library LVO -6 (0x006) is not implemented, called from 0x00156C\n  PC ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  frame 1\n  D 0000002A 00000000 00000000 00000000 00000000 00000000 00000000 FFFFFFFF\n  A ",
+                         at),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("fatal:", at + 1), std::string::npos);  // printed once
+}
+
+}  // namespace
