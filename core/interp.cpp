@@ -98,14 +98,14 @@ int interp_run(Machine *m, uint32_t count, uint64_t limit)
     transfer_in(m);
     for (uint32_t i = 0; i < count; i++) {
         if (m->cycles >= limit || m->fatal) break;
-        uint32_t pc = m68k_get_reg(M68K_REG_PC);
+        uint32_t pc = m68k_get_pc();
         if (interp_in_trap_range(pc)) break;
         if (i > 0 && m->hook_count != 0 && hooked(m, pc)) break;
         sched_catch_up(m, m->cycles);
         // A level above the mask is taken only if it was already there at the
         // previous boundary: one more instruction runs after it rises.
         int ipl = custom_ipl(m);
-        int mask = (int)(m68k_get_reg(M68K_REG_SR) >> 8) & 7;
+        int mask = (int)m68k_get_interrupt_mask();
         if (mask < ipl && mask < m->cpu.ipl_seen) break;
         m->cpu.ipl_seen = (uint8_t)ipl;
 

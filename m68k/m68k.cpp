@@ -425,6 +425,8 @@ void m68k_set_reg(int reg, uint32_t value)
 }
 
 unsigned m68k_get_stopped() { return m68k.stopped; }
+uint32_t m68k_get_pc() { return m68k.pc; }
+unsigned m68k_get_interrupt_mask() { return m68k.imask; }
 void m68k_set_stopped(unsigned stopped) { m68k.stopped = stopped; }
 unsigned m68k_current_opcode() { return m68k.ir; }
 unsigned m68k_base_cycles(unsigned opcode) { return m68k_cycle_table[opcode & 0xFFFF]; }

@@ -52,6 +52,11 @@ uint32_t m68k_get_reg(int reg);
 void m68k_set_reg(int reg, uint32_t value);
 
 unsigned m68k_get_stopped();
+
+// Cheap reads for the machine's per-instruction checks: the program counter
+// and the interrupt mask (SR bits 10-8).
+uint32_t m68k_get_pc();
+unsigned m68k_get_interrupt_mask();
 void m68k_set_stopped(unsigned stopped);
 
 // The opcode being executed (or last executed) and the base CPU cycle count
