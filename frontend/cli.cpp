@@ -52,11 +52,6 @@ void copy_path(char *dst, const char *src)
     std::snprintf(dst, SDL_PATH_MAX, "%s", src);
 }
 
-bool kept_role(int role)
-{
-    return role >= 0 && static_cast<uint32_t>(role) < game_def.disk_count && game_def.disks[role].writable != 0;
-}
-
 const char *key_name(uint16_t scancode)
 {
     return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
@@ -245,16 +240,10 @@ void sdl_report_fatal()
 
 int sdl_boot(void (*message)(const char *text))
 {
-    (void)message;  // attaching a disk sends no messages yet
     Machine *m = &machine;
-    for (uint32_t r = 0; r < game_def.disk_count && r < static_cast<uint32_t>(SDL_ROLE_MAX); r++) {
-        SdlRole &role = sdl_roles[r];
-        if (!role.data) continue;
-        amiga_attach(m, r, role.data, kept_role(static_cast<int>(r)) ? 1 : 0);
-        role.attached = 1;
-    }
     int32_t drives[GAME_DRIVES];
     sdl_disks_boot_drives(drives);
+    sdl_disks_attach(m, message);
     for (int d = 0; d < GAME_DRIVES; d++) amiga_insert(m, d, drives[d]);
     // A second boot in one process (a reset) comes with the window run.
     if (!m->fatal && amiga_boot(m) == 0) return 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "amiga.h"
+#include "hle_disk.h"
 
 SdlRole sdl_roles[SDL_ROLE_MAX];
 
@@ -375,4 +376,53 @@ void sdl_disks_missing(char *buffer, size_t size)
         if (n < 0 || static_cast<size_t>(n) >= size - used) return;
         used += static_cast<size_t>(n);
     }
+}
+
+void sdl_disks_attach(Machine *m, SdlMessage message)
+{
+    for (int r = 0; r < role_count(); r++) {
+        SdlRole *role = &sdl_roles[r];
+        if (!role->data || role->attached) continue;
+        amiga_attach(m, static_cast<unsigned>(r), role->data, kept(r) ? 1 : 0);
+        role->attached = 1;
+        if (!kept(r) && role->quality == 1) {
+            char text[160];
+            std::snprintf(text, sizeof text, "Unknown dump of %s: running anyway; some hacks may stay inactive",
+                          game->disks[r].label);
+            message(text);
+        }
+    }
+}
+
+namespace {
+
+void report_drive(Machine *m, int drive, SdlMessage message)
+{
+    int role = m->drive_role[drive];
+    char text[300];
+    std::snprintf(text, sizeof text, "DF%d: %.255s", drive, role >= 0 ? game->disks[role].label : "empty");
+    message(text);
+}
+
+}  // namespace
+
+void sdl_disks_insert(Machine *m, int drive, int role, SdlMessage message)
+{
+    if (!game || !m->booted || drive < 0 || drive >= static_cast<int>(game->drive_count)) return;
+    if (role < -1 || role >= role_count()) return;
+    int previous = m->drive_role[drive];
+    if (role < 0) {
+        if (previous < 0) return;
+        amiga_insert(m, drive, -1);
+        report_drive(m, drive, message);
+        return;
+    }
+    if (!m->roles[role].data || previous == role) return;
+    for (int other = 0; other < static_cast<int>(game->drive_count); other++) {
+        if (other == drive || m->drive_role[other] != role) continue;
+        amiga_insert(m, other, previous);  // a swap: that drive takes this one's disk
+        report_drive(m, other, message);
+    }
+    amiga_insert(m, drive, role);
+    report_drive(m, drive, message);
 }

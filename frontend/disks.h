@@ -10,8 +10,12 @@
 #include "game_dumps.h"
 #include "image.h"
 
+struct Machine;
+
 // Report callback: error flag (0 = information), text.
 typedef void (*SdlReport)(int error, const char *text);
+// Message callback: one line of text for the user.
+typedef void (*SdlMessage)(const char *text);
 
 inline constexpr int SDL_ROLE_MAX = 8;
 
@@ -72,3 +76,11 @@ void sdl_disks_boot_drives(int32_t out[GAME_DRIVES]);
 // The labels of the default assignment's roles that have no image, in role
 // order, joined by ", "; empty when none.
 void sdl_disks_missing(char *buffer, size_t size);
+
+// Gives the machine every role's image it does not hold yet (kept roles
+// writable); an unknown dump is announced through the callback.
+void sdl_disks_attach(Machine *m, SdlMessage message);
+// Puts a role's disk into a drive of the booted machine, or empties the drive
+// (role -1); a drive that held the role gets this drive's old disk. Each
+// changed drive is announced through the callback.
+void sdl_disks_insert(Machine *m, int drive, int role, SdlMessage message);

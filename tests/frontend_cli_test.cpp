@@ -2,12 +2,15 @@
 // through the library, whole runs through the real program.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adf_builder.h"
@@ -363,7 +366,13 @@ TEST(Cli, FatalBootReportsRegisters)
     put(d.at("tw2.adf"), disk("TW2", {}));
     Result r = run({"--headless", "--pref", d.at("pref"), "--frames", "5", d.at("tw1.adf"), d.at("tw2.adf")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out.rfind("tw1.adf: Disk 1, unknown dump\ntw2.adf: Disk 2, unknown dump\nframes 1, ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("tw1.adf: Disk 1, unknown dump\ntw2.adf: Disk 2, unknown dump\n"
+                          "Unknown dump of Disk 1: running anyway; some hacks may stay inactive\n"
+                          "Unknown dump of Disk 2: running anyway; some hacks may stay inactive\n"
+                          "frames 1, ",
+                          0),
+              0u)
+        << r.out;
     EXPECT_NE(r.out.find("\n  exec -6: 1 calls\n"), std::string::npos) << r.out;
     size_t at = r.err.find("fatal: exec.library LVO -6 (0x006) is not implemented, called from 0x00156C\n  PC ");
     ASSERT_NE(at, std::string::npos) << r.err;
@@ -372,6 +381,132 @@ TEST(Cli, FatalBootReportsRegisters)
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("fatal:", at + 1), std::string::npos);  // printed once
+}
+
+// A gzip file through zlib's file API.
+void put_gzip(const std::string &path, const Bytes &data)
+{
+    gzFile g = gzopen(path.c_str(), "wb9");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(gzwrite(g, data.data(), static_cast<unsigned>(data.size())), static_cast<int>(data.size()));
+    EXPECT_EQ(gzclose(g), Z_OK);
+}
+
+// A ZIP through libzip, members in the given order, deflated or stored.
+void put_zip(const std::string &path, const std::vector<std::pair<std::string, const Bytes *>> &members,
+             bool store = false)
+{
+    int err = 0;
+    zip_t *z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto &m : members) {
+        zip_source_t *src = zip_source_buffer(z, m.second->data(), m.second->size(), 0);
+        zip_int64_t at = zip_file_add(z, m.first.c_str(), src, 0);
+        EXPECT_GE(at, 0);
+        if (store) {
+            EXPECT_EQ(zip_set_file_compression(z, static_cast<zip_uint64_t>(at), ZIP_CM_STORE, 0), 0);
+        }
+    }
+    EXPECT_EQ(zip_close(z), 0);
+}
+
+// Sets the image's last four bytes so that its CRC-32 is `target`: the CRC
+// register is run backwards from the target over four zero bytes, which
+// gives the register before them XORed with the bytes that are needed.
+void forge_crc(Bytes &b, uint32_t target)
+{
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; i++) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    size_t n = b.size() - 4;
+    uint32_t before = ~static_cast<uint32_t>(::crc32(0, b.data(), static_cast<uInt>(n)));
+    uint32_t reg = ~target;
+    for (int k = 0; k < 4; k++) {
+        uint32_t i = 0;
+        while ((table[i] >> 24) != (reg >> 24)) i++;  // the top byte names the table entry
+        reg = ((reg ^ table[i]) << 8) | i;
+    }
+    reg ^= before;
+    for (int k = 0; k < 4; k++) b[n + k] = static_cast<uint8_t>(reg >> (8 * k));
+    ASSERT_EQ(static_cast<uint32_t>(::crc32(0, b.data(), static_cast<uInt>(b.size()))), target);
+}
+
+// Packed images boot like plain ones: TW1 gzipped beside a plain TW2, and one
+// ZIP holding both.
+TEST(Cli, HeadlessRunOfPackedDisks)
+{
+    Dir d;
+    Bytes tw1 = disk("TW1", kMarkerBoot), tw2 = disk("TW2", {});
+    put_gzip(d.at("tw1.adz"), tw1);
+    put(d.at("tw2.adf"), tw2);
+    put_zip(d.at("both.zip"), {{"tw2.adf", &tw2}, {"tw1.adf", &tw1}});
+    struct Case {
+        std::vector<std::string> images;
+        std::string taken;
+    } cases[] = {
+        {{d.at("tw1.adz"), d.at("tw2.adf")}, "tw1.adz: Disk 1, unknown dump\ntw2.adf: Disk 2, unknown dump\n"},
+        {{d.at("both.zip")}, "both.zip:tw2.adf: Disk 2, unknown dump\nboth.zip:tw1.adf: Disk 1, unknown dump\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.images[0]);
+        std::vector<std::string> args = {"--headless", "--pref", d.at("pref"), "--frames", "20"};
+        args.insert(args.end(), c.images.begin(), c.images.end());
+        Result r = run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(c.taken, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("frames 20, instructions "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n  exec -132: 1 calls\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "ACCESS 1 1\n");
+    }
+}
+
+// An unreadable ZIP member and a disk of another release set are image
+// errors: exit 2 before anything boots, the good images still reported.
+TEST(Cli, HeadlessRefusesBadMembersAndMixedSets)
+{
+    Dir d;
+    Bytes tw1 = disk("TW1", kMarkerBoot), tw2 = disk("TW2", {});
+    put_zip(d.at("bad.zip"), {{"tw1.adf", &tw1}, {"tw2.adf", &tw2}}, true);
+    Bytes z = get(d.at("bad.zip"));
+    ASSERT_GT(z.size(), 30u);
+    // The first member's stored data follows its 30-byte local header, name
+    // and extra field; one byte in its middle is flipped, so only its CRC-32
+    // tells.
+    uint32_t packed = z[18] | z[19] << 8 | z[20] << 16 | static_cast<uint32_t>(z[21]) << 24;
+    size_t name = z[26] | z[27] << 8, extra = z[28] | z[29] << 8;
+    z[30 + name + extra + packed / 2] ^= 0x55;
+    put(d.at("bad.zip"), z);
+
+    // Disk 1 of the four-disk release and Disk 2 of the MLT repack, by CRC.
+    Bytes four1 = tw1, mlt2 = tw2;
+    forge_crc(four1, 0x708FC612);
+    forge_crc(mlt2, 0x8527B454);
+    put(d.at("four1.adf"), four1);
+    put(d.at("mlt2.adf"), mlt2);
+
+    struct Case {
+        std::vector<std::string> images;
+        std::string out, err;
+    } cases[] = {
+        {{d.at("bad.zip")},
+         "bad.zip:tw2.adf: Disk 2, unknown dump\n",
+         "bad.zip:tw1.adf: not a readable ZIP member (CRC error)\n"},
+        {{d.at("four1.adf"), d.at("mlt2.adf")},
+         "four1.adf: Disk 1, known dump\n",
+         "mlt2.adf: refused, it does not go with Disk 1, Tiltworks (1993)(Harrowgate)(AGA)(Disk 1 of 4)[cr QRV]\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.images[0]);
+        std::vector<std::string> args = {"--headless", "--pref", d.at("pref"), "--frames", "20"};
+        args.insert(args.end(), c.images.begin(), c.images.end());
+        Result r = run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 }  // namespace

@@ -11,12 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "adf_builder.h"
+#include "amiga.h"
 #include "disks.h"
+#include "hle_disk.h"
 
 namespace {
 
@@ -470,6 +473,86 @@ TEST_F(Disks, ImportIntoKeptRole)
     EXPECT_EQ(sdl_disks_import(1, dir.at("mine.adf").c_str(), collect), -1);
     EXPECT_EQ(reports, (Reports{{1, "cannot write " + dir.at("gone/save.adf")}}));
     EXPECT_EQ(Bytes(sdl_roles[1].data, sdl_roles[1].data + 901120), Bytes(901120, 0));
+}
+
+std::vector<std::string> messages;
+void message(const char *text) { messages.emplace_back(text); }
+
+TEST_F(Disks, AttachGivesEachImageOnceAndNamesUnknownDumps)
+{
+    auto owner = std::make_unique<Machine>();
+    Machine *m = amiga_init(owner.get());
+    Bytes tw1 = adf("TW1"), tw1k = adf("TW1", "known");
+    const GameDump table[] = {{crc(tw1k), "game", nullptr, GAME_DUMP_KNOWN, "Game (known)"}};
+    GameDef def = kept_def(2, -1);
+    struct Case {
+        const Bytes *image;
+        std::vector<std::string> expect;  // the kept save disk never gets a message
+    } cases[] = {
+        {&tw1, {"Unknown dump of Game: running anyway; some hacks may stay inactive"}},
+        {&tw1k, {}},
+    };
+    for (const Case &c : cases) {
+        sdl_disks_release();
+        ASSERT_EQ(sdl_disks_init_game(&def, table, std::size(table), dir.at("").c_str()), 0);
+        std::memset(m->roles, 0, sizeof m->roles);
+        ASSERT_EQ(offer("g.adf", *c.image), 1);
+        messages.clear();
+        sdl_disks_attach(m, message);
+        EXPECT_EQ(messages, c.expect);
+        EXPECT_EQ(m->roles[0].data, sdl_roles[0].data);
+        EXPECT_EQ(m->roles[0].writable, nullptr);
+        EXPECT_EQ(m->roles[1].data, sdl_roles[1].data);
+        EXPECT_EQ(m->roles[1].writable, sdl_roles[1].data);
+        EXPECT_EQ(m->roles[2].data, nullptr);
+        EXPECT_EQ(sdl_roles[0].attached + sdl_roles[1].attached, 2);
+        messages.clear();
+        sdl_disks_attach(m, message);  // nothing left to give
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(Disks, InsertMovesSwapsAndEmptiesDrives)
+{
+    auto owner = std::make_unique<Machine>();
+    Machine *m = amiga_init(owner.get());
+    ASSERT_EQ(offer("1.adf", adf("TW1")), 1);
+    ASSERT_EQ(offer("2.adf", adf("TW2")), 1);
+    sdl_disks_attach(m, message);
+    for (int d = 0; d < 4; d++) amiga_insert(m, d, d < 2 ? d : -1);
+    messages.clear();
+    sdl_disks_insert(m, 2, 0, message);  // before the first boot: nothing
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(m->drive_role[2], -1);
+    m->booted = 1;
+
+    struct Step {
+        int drive, role;
+        std::vector<std::string> expect;
+        int8_t drives[4];
+    } steps[] = {
+        {2, 0, {"DF0: empty", "DF2: Disk 1"}, {-1, 1, 0, -1}},   // DF0 held it and was the empty one
+        {1, 0, {"DF2: Disk 2", "DF1: Disk 1"}, {-1, 0, 1, -1}},  // a swap, the other drive first
+        {1, 0, {}, {-1, 0, 1, -1}},                              // already there
+        {3, 2, {}, {-1, 0, 1, -1}},                              // Disk 3 has no image
+        {4, 0, {}, {-1, 0, 1, -1}},
+        {-1, 0, {}, {-1, 0, 1, -1}},
+        {0, 4, {}, {-1, 0, 1, -1}},                              // not a role of the game
+        {0, -2, {}, {-1, 0, 1, -1}},
+        {1, -1, {"DF1: empty"}, {-1, -1, 1, -1}},
+        {1, -1, {}, {-1, -1, 1, -1}},                            // already empty
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(testing::Message() << "DF" << s.drive << " role " << s.role);
+        messages.clear();
+        sdl_disks_insert(m, s.drive, s.role, message);
+        EXPECT_EQ(messages, s.expect);
+        EXPECT_EQ(0, std::memcmp(m->drive_role, s.drives, 4));
+    }
+    // Every change reached the game as a disk change.
+    const uint32_t changes[4] = {1, 2, 2, 0};
+    for (int d = 0; d < 4; d++) EXPECT_EQ(m->hle.td_change_count[d], changes[d]) << "DF" << d;
+    EXPECT_FALSE(m->fatal);
 }
 
 }  // namespace
