@@ -22,29 +22,7 @@ start:  move.w  #0x7fff,INTENA
         move.b  #0x1b,TAHI
         move.b  #0x11,CRA               | load the latch and start, continuous
         move.w  #0xc008,INTENA          | master enable + PORTS
-        move.l  #0x11111111,d0
-        move.l  #0x22222222,d1
-        movea.l #0x33333333,a0
-        movea.l #0x44444444,a1
-        movea.l #0x55555555,a5
-        movea.l #0x66666666,a6
-        move.w  #0x0000,sr
-loop:   cmp.l   #0x11111111,d0
-        bne.s   bad
-        cmp.l   #0x22222222,d1
-        bne.s   bad
-        cmpa.l  #0x33333333,a0
-        bne.s   bad
-        cmpa.l  #0x44444444,a1
-        bne.s   bad
-        cmpa.l  #0x55555555,a5
-        bne.s   bad
-        cmpa.l  #0x66666666,a6
-        bne.s   bad
-        addq.l  #1,PASSES
-        bra.s   loop
-bad:    move.l  #1,BAD
-        bra.s   bad
+        .include "hle_watched_loop.i"
 
 handler:
         addq.l  #1,COUNT
