@@ -163,14 +163,19 @@ void hle_new_list(Machine *m, uint32_t list, uint8_t type)
     hle_w8(m, list + LH_TYPE + 1, 0);
 }
 
+void hle_insert_after(Machine *m, uint32_t pred, uint32_t node)
+{
+    uint32_t succ = hle_r32(m, pred + LN_SUCC);
+    hle_w32(m, node + LN_SUCC, succ);
+    hle_w32(m, node + LN_PRED, pred);
+    hle_w32(m, succ + LN_PRED, node);
+    hle_w32(m, pred + LN_SUCC, node);
+}
+
 // Links the node in before `at` (a node, or the list's tail).
 static void insert_before(Machine *m, uint32_t at, uint32_t node)
 {
-    uint32_t pred = hle_r32(m, at + LN_PRED);
-    hle_w32(m, node + LN_SUCC, at);
-    hle_w32(m, node + LN_PRED, pred);
-    hle_w32(m, pred + LN_SUCC, node);
-    hle_w32(m, at + LN_PRED, node);
+    hle_insert_after(m, hle_r32(m, at + LN_PRED), node);
 }
 
 void hle_add_tail(Machine *m, uint32_t list, uint32_t node)

@@ -563,6 +563,8 @@ int hle_strcmp(Machine *m, uint32_t address, const char *text);
 // exec lists in emulated memory.
 void hle_new_list(Machine *m, uint32_t list, uint8_t type);
 void hle_add_tail(Machine *m, uint32_t list, uint32_t node);
+// Links the node in after `pred` (a node, or a list header for the head).
+void hle_insert_after(Machine *m, uint32_t pred, uint32_t node);
 void hle_remove(Machine *m, uint32_t node);
 uint32_t hle_rem_head(Machine *m, uint32_t list);  // the node, or 0 when empty
 // Inserts before the first node of lower priority (FIFO among equals).

@@ -250,16 +250,6 @@ static bool list_empty(Machine *m, uint32_t list)
     return hle_r32(m, hle_r32(m, list + LH_HEAD) + LN_SUCC) == 0;
 }
 
-// Links the node in after `pred` (a node, or a list header for the head).
-static void insert_after(Machine *m, uint32_t pred, uint32_t node)
-{
-    uint32_t succ = hle_r32(m, pred + LN_SUCC);
-    hle_w32(m, node + LN_SUCC, succ);
-    hle_w32(m, node + LN_PRED, pred);
-    hle_w32(m, succ + LN_PRED, node);
-    hle_w32(m, pred + LN_SUCC, node);
-}
-
 static uint32_t pop_return(Machine *m)
 {
     uint32_t address = hle_r32(m, m->cpu.a[7]);
@@ -1429,8 +1419,8 @@ int hle_exec_call(Machine *m, uint32_t offset)
         return 0;
 
     // Lists.
-    case LVO_INSERT: insert_after(m, a[2] ? a[2] : a[0], a[1]); return 0;
-    case LVO_ADD_HEAD: insert_after(m, a[0], a[1]); return 0;
+    case LVO_INSERT: hle_insert_after(m, a[2] ? a[2] : a[0], a[1]); return 0;
+    case LVO_ADD_HEAD: hle_insert_after(m, a[0], a[1]); return 0;
     case LVO_ADD_TAIL: hle_add_tail(m, a[0], a[1]); return 0;
     case LVO_REMOVE: hle_remove(m, a[1]); return 0;
     case LVO_REM_HEAD: d[0] = hle_rem_head(m, a[0]); return 0;
