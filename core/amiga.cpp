@@ -28,6 +28,38 @@ void amiga_attach(Machine *m, unsigned role, uint8_t *data, int writable)
     slot.dirty = 0;
 }
 
+// The key ring keeps one slot free so that head == tail means empty; a key
+// typed into a full ring is lost, as on a keyboard whose buffer overflowed.
+// The positions are taken modulo the ring so that values restored from a
+// save state cannot index outside it.
+void amiga_key(Machine *m, int code, int released)
+{
+    uint32_t tail = m->key_tail % AMIGA_KEY_RING;
+    uint32_t next = (tail + 1) % AMIGA_KEY_RING;
+    if (next == m->key_head % AMIGA_KEY_RING) return;
+    m->keys[tail] = (uint8_t)((released ? 0x80 : 0) | (code & 0x7F));
+    m->key_tail = next;
+}
+
+// The counters are the mouse's 8-bit quadrature counters: they wrap.
+void amiga_mouse(Machine *m, int dx, int dy, int left, int right)
+{
+    PaulaState *p = &m->paula;
+    p->mouse_x = (uint16_t)((p->mouse_x + (unsigned)dx) & 0xFF);
+    p->mouse_y = (uint16_t)((p->mouse_y + (unsigned)dy) & 0xFF);
+    p->mouse_left = left != 0;
+    p->mouse_right = right != 0;
+}
+
+// A stick cannot point both ways at once: opposite directions cancel.
+void amiga_joystick(Machine *m, int port, uint8_t bits)
+{
+    constexpr uint8_t up_down = 0x03, left_right = 0x0C;
+    if ((bits & up_down) == up_down) bits = (uint8_t)(bits & ~up_down);
+    if ((bits & left_right) == left_right) bits = (uint8_t)(bits & ~left_right);
+    m->paula.joy[port & 1] = bits;
+}
+
 static void log_line(Machine *m, const char *format, va_list args)
 {
     char line[AMIGA_MSG_MAX];

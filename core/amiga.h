@@ -161,6 +161,14 @@ int amiga_run_frame(Machine *m);
 // 0-7; with `writable` nonzero the machine may write it.
 void amiga_attach(Machine *m, unsigned role, uint8_t *data, int writable);
 
+// Host input, fed between frames by the front end and by scripts.
+// Queues a key event (raw code, bit 7 set when released); a full ring drops it.
+void amiga_key(Machine *m, int code, int released);
+// Moves the mouse counters (wrapping at 256) and sets the buttons.
+void amiga_mouse(Machine *m, int dx, int dy, int left, int right);
+// Sets joystick port (port & 1): up/down and left/right pairs cancel out.
+void amiga_joystick(Machine *m, int port, uint8_t bits);
+
 #if defined(__GNUC__)
 #define AMIGA_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else

@@ -13,12 +13,17 @@
 #include "boot.h"
 #include "game.h"
 #include "hle_disk.h"
+#include "png.h"
+#include "script.h"
+#include "state.h"
 
 char sdl_pref[SDL_PATH_MAX];
 int sdl_report_errors;
 int sdl_booted;
 int sdl_fatal_shown;
 char sdl_script_text[SDL_SCRIPT_MAX];
+ScriptState sdl_script;
+uint8_t sdl_state_buf[SDL_STATE_READ_MAX];
 const char *const libs[8] = {"exec", "graphics", "trackdisk", "input", "intuition", "dos", "layers", "audio"};
 
 namespace {
@@ -245,8 +250,7 @@ int sdl_boot(void (*message)(const char *text))
     sdl_disks_boot_drives(drives);
     sdl_disks_attach(m, message);
     for (int d = 0; d < GAME_DRIVES; d++) amiga_insert(m, d, drives[d]);
-    // A second boot in one process (a reset) comes with the window run.
-    if (!m->fatal && amiga_boot(m) == 0) return 0;
+    if (!m->fatal && (m->booted ? amiga_reset(m) : amiga_boot(m)) == 0) return 0;
     sdl_report_fatal();
     return -1;
 }
@@ -262,6 +266,70 @@ void sdl_flush_disks()
         std::snprintf(path, sizeof path, "%s%s.adf", sdl_pref, game_def.disks[r].id);
         if (sdl_write_file_atomic(path, slot.writable, AMIGA_ADF_SIZE) != 0)
             std::fprintf(stderr, "cannot write %s\n", path);
+    }
+}
+
+int sdl_state_save(const char *path, void (*report)(int error, const char *text))
+{
+    static_assert(STATE_SIZE <= SDL_STATE_READ_MAX);
+    size_t n = state_save(&machine, sdl_state_buf);
+    char text[1400];
+    // Written beside the old file and renamed over it: a failed write keeps
+    // the previous state.
+    if (sdl_write_file_atomic(path, sdl_state_buf, n) != 0) {
+        std::snprintf(text, sizeof text, "cannot write the state %.1000s", path);
+        report(1, text);
+        return -1;
+    }
+    std::snprintf(text, sizeof text, "state saved to %.1000s (frame %u)", path, machine.frame_count);
+    report(0, text);
+    return 0;
+}
+
+const char *sdl_state_load(const char *path, void (*report)(int error, const char *text))
+{
+    char text[1400];
+    FILE *f = std::fopen(path, "rb");
+    if (!f) {
+        std::snprintf(text, sizeof text, "no state at %.1000s", path);
+        report(1, text);
+        return "no state file";
+    }
+    size_t n = std::fread(sdl_state_buf, 1, SDL_STATE_READ_MAX, f);
+    std::fclose(f);
+    const char *error = state_load(&machine, sdl_state_buf, n);
+    if (error) {
+        std::snprintf(text, sizeof text, "%.1000s: %s", path, error);
+        report(1, text);
+        return error;
+    }
+    std::snprintf(text, sizeof text, "state loaded from %.1000s (frame %u)", path, machine.frame_count);
+    report(0, text);
+    return nullptr;
+}
+
+int sdl_script_step(const RunOptions *o)
+{
+    for (;;) {
+        switch (script_tick(&sdl_script, &machine)) {
+        case SCRIPT_RUN: return -1;
+        case SCRIPT_SHOT:
+            if (sdl_shot(o, sdl_script.shot_name, &sdl_capture) != 0) return 1;
+            break;
+        case SCRIPT_SAVE:
+            if (sdl_state_save(o->state_path, sdl_report_headless) != 0) return 2;
+            break;
+        case SCRIPT_LOAD:
+            if (sdl_state_load(o->state_path, sdl_report_headless)) return 2;
+            break;
+        case SCRIPT_END: return 0;
+        case SCRIPT_TIMEOUT:
+            std::fprintf(stderr, "script timeout: %s\n", sdl_script.message);
+            return 3;
+        default:
+            std::fprintf(stderr, "script error: %s\n", sdl_script.message);
+            return 2;
+        }
     }
 }
 
@@ -281,9 +349,17 @@ int headless_run(const RunOptions *o, const CliArgs *a)
     if (sdl_boot(sdl_log) != 0) return -1;  // the run ends at once
     int code = 0;
     for (;;) {
+        if (o->script) {
+            int step = sdl_script_step(o);
+            if (step != -1) {
+                code = step;
+                break;
+            }
+        }
+        // The frame limit ends the run normally, with or without a script
+        // still running.
         if (o->frames != 0 && m->frame_count >= static_cast<uint32_t>(o->frames)) break;
-        // The host pointer setting (cursor_hide) stays off: every hack and
-        // host-pointer option is off in a headless run without a script.
+        m->cursor_hide = static_cast<uint32_t>(game_system_cursor(m));
         if (amiga_run_frame(m) != 0) {
             code = 1;
             break;
@@ -357,8 +433,7 @@ int sdl_run(int argc, char **argv)
             std::fprintf(stderr, "cannot read %s\n", options.script);
             return 2;
         }
-        std::fprintf(stderr, "cannot run %s: input scripts are not built yet\n", options.script);
-        return 2;
+        script_init(&sdl_script, sdl_script_text);
     }
     amiga_init(&machine);
     machine.log_fn = sdl_log;

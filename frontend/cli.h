@@ -14,6 +14,9 @@ inline constexpr int SDL_IMAGES_MAX = 16;
 inline constexpr size_t SDL_SCRIPT_MAX = 65536;  // text buffer, NUL included
 inline constexpr int SDL_SCALE_MAX = 32;
 inline constexpr size_t SDL_DUMP_SIZE = 2097152;  // the chip-RAM array
+inline constexpr size_t SDL_STATE_READ_MAX = 4430341;  // bytes of a state file read at most
+
+struct ScriptState;
 
 struct RunOptions {
     int headless;
@@ -40,6 +43,8 @@ extern int sdl_report_errors;
 extern int sdl_booted;
 extern int sdl_fatal_shown;
 extern char sdl_script_text[SDL_SCRIPT_MAX];
+extern ScriptState sdl_script;
+extern uint8_t sdl_state_buf[SDL_STATE_READ_MAX];
 extern const char *const libs[8];
 
 // Parses the arguments left to right. 0: go on (or help reached: args->help
@@ -62,6 +67,12 @@ void sdl_report_fatal();
 int sdl_boot(void (*message)(const char *text));
 // Writes every dirty kept disk back to the preference folder.
 void sdl_flush_disks();
+// Saves the machine's state to `path` (atomically); reports the outcome. 0 or -1.
+int sdl_state_save(const char *path, void (*report)(int error, const char *text));
+// Loads the state at `path`; reports the outcome. Null, or why it failed.
+const char *sdl_state_load(const char *path, void (*report)(int error, const char *text));
+// One script step before a frame: -1 to run the frame, else the exit code.
+int sdl_script_step(const RunOptions *options);
 
 // The whole program after SDL hands over: the exit code.
 int sdl_run(int argc, char **argv);

@@ -1,8 +1,9 @@
 // Tiltworks AGA: four disks, played with the keyboard, booting from disk 1's
 // startup script with disk 2 in DF1.
 //
-// The hack mechanism: Tiltworks AGA defines no hacks, so no hook ever replaces
-// an instruction and no per-frame action runs.
+// The hack mechanism is generic: Tiltworks AGA defines no hacks, so for it
+// no hook bit is ever set, no hook replaces an instruction and no per-frame
+// action runs.
 #include "game.h"
 
 #include <cstring>
@@ -111,5 +112,116 @@ uint32_t game_missing_roles(const GameDef *def, uint32_t present)
     return missing;
 }
 
-int game_hook_run(Machine *, uint32_t) { return 0; }
-void game_hacks_frame(Machine *) {}
+namespace {
+
+// The settings a definition really has: at most the machine's 16 slots.
+uint32_t hack_count(const GameDef *def)
+{
+    if (!def->settings) return 0;
+    return def->setting_count < (uint32_t)AMIGA_HACKS_MAX ? def->setting_count : (uint32_t)AMIGA_HACKS_MAX;
+}
+
+uint32_t choice_count(const GameSetting *s)
+{
+    uint32_t n = 0;
+    if (s->choices)
+        while (s->choices[n]) n++;
+    return n;
+}
+
+// The hook bitmap is rebuilt from every hack that is on, so turning one off
+// clears its bits at once.
+void hooks_rebuild(const GameDef *def, Machine *m)
+{
+    std::memset(m->hook_bits, 0, sizeof m->hook_bits);
+    m->hook_count = 0;
+    for (uint32_t i = 0; i < hack_count(def); i++) {
+        const GameHack *h = def->settings[i];
+        if (!m->hack_value[i] || !h->hooks) continue;
+        for (uint32_t k = 0; k < h->hook_count; k++) {
+            uint32_t pc = h->hooks[k].pc;
+            int64_t bit = -1;
+            if (!(pc & 1) && pc < AMIGA_CHIP_SIZE) bit = pc / 2;
+            if (!(pc & 1) && pc >= AMIGA_SLOW_BASE && pc < AMIGA_SLOW_BASE + AMIGA_SLOW_SIZE)
+                bit = pc / 2 - 0x500000;
+            if (bit < 0) {
+                amiga_fatal(m, "hack %s: hook pc 0x%06X is not an even RAM address", h->key, pc);
+                continue;
+            }
+            m->hook_bits[bit / 32] |= 1u << (bit % 32);
+            m->hook_count++;
+        }
+    }
+}
+
+}  // namespace
+
+int game_hack_set_def(const GameDef *def, Machine *m, int index, uint32_t value)
+{
+    if (index < 0 || (uint32_t)index >= hack_count(def)) return -1;
+    const GameHack *h = def->settings[index];
+    if (h->kind == GAME_SETTING_ONOFF) {
+        if (value > 1) return -1;
+    } else if (value >= choice_count(h)) {
+        return -1;  // also a choice hack without choices
+    }
+    m->hack_value[index] = value;
+    hooks_rebuild(def, m);
+    return 0;
+}
+
+bool game_anchor_ok(const Machine *m, const GameAnchor *a)
+{
+    if (!a || a->len == 0) return false;
+    uint64_t first = a->addr, last = (uint64_t)a->addr + a->len - 1;
+    const uint8_t *bytes;
+    if (last < AMIGA_CHIP_SIZE) bytes = m->chip + first;
+    else if (first >= AMIGA_SLOW_BASE && last < AMIGA_SLOW_BASE + AMIGA_SLOW_SIZE)
+        bytes = m->slow + (first - AMIGA_SLOW_BASE);
+    else return false;
+    return amiga_crc32(bytes, a->len) == a->crc;
+}
+
+int game_hook_run_def(const GameDef *def, Machine *m, uint32_t pc)
+{
+    for (uint32_t i = 0; i < hack_count(def); i++) {
+        const GameHack *h = def->settings[i];
+        uint32_t value = m->hack_value[i];
+        if (!value || !h->hooks) continue;
+        for (uint32_t k = 0; k < h->hook_count; k++) {
+            const GameHook &hook = h->hooks[k];
+            if (hook.pc != pc) continue;
+            if (!game_anchor_ok(m, hook.anchor)) {
+                if (m->hack_state[i] != GAME_HACK_ACTIVE) m->hack_state[i] = GAME_HACK_MISMATCH;
+                continue;
+            }
+            m->hack_state[i] = GAME_HACK_ACTIVE;
+            if (hook.fn && hook.fn(m, value)) {
+                m->insns++;
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+void game_hacks_frame_def(const GameDef *def, Machine *m)
+{
+    for (uint32_t i = 0; i < hack_count(def); i++) {
+        const GameHack *h = def->settings[i];
+        if (m->hack_value[i] && h->frame_fn) h->frame_fn(m);
+    }
+}
+
+int game_system_cursor_def(const GameDef *def, const Machine *m)
+{
+    if (!def->cursor_setting) return 0;
+    for (uint32_t i = 0; i < hack_count(def); i++)
+        if (static_cast<const GameSetting *>(def->settings[i]) == def->cursor_setting) return m->hack_value[i] != 0;
+    return 0;
+}
+
+int game_hack_set(Machine *m, int index, uint32_t value) { return game_hack_set_def(&game_def, m, index, value); }
+int game_hook_run(Machine *m, uint32_t pc) { return game_hook_run_def(&game_def, m, pc); }
+void game_hacks_frame(Machine *m) { game_hacks_frame_def(&game_def, m); }
+int game_system_cursor(const Machine *m) { return game_system_cursor_def(&game_def, m); }

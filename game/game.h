@@ -134,8 +134,28 @@ void game_boot_drives(const GameDef *def, uint32_t present, int32_t out[GAME_DRI
 // can start when this is 0.
 uint32_t game_missing_roles(const GameDef *def, uint32_t present);
 
+// Values of Machine::hack_state, shown next to each hack in the menu.
+inline constexpr uint8_t GAME_HACK_IDLE = 0;
+inline constexpr uint8_t GAME_HACK_ACTIVE = 1;    // a hook has run; sticky
+inline constexpr uint8_t GAME_HACK_MISMATCH = 2;  // a hook's anchor did not match
+
+// The hack mechanism, for game_def. Each has a form taking the definition,
+// so the mechanism can be exercised with other definitions.
+//
+// Sets hack `index` to `value` and rebuilds the hook bitmap; 0, or -1 when
+// the index or the value is out of range (nothing changes then).
+int game_hack_set(Machine *m, int index, uint32_t value);
+int game_hack_set_def(const GameDef *def, Machine *m, int index, uint32_t value);
 // Carries out a hook at pc if one is marked there; nonzero when it replaced
 // the instruction (and moved the PC on).
 int game_hook_run(Machine *m, uint32_t pc);
+int game_hook_run_def(const GameDef *def, Machine *m, uint32_t pc);
 // The per-frame actions of the active hacks.
 void game_hacks_frame(Machine *m);
+void game_hacks_frame_def(const GameDef *def, Machine *m);
+// 1 while the game's cursor setting is on (the host shows its own pointer).
+int game_system_cursor(const Machine *m);
+int game_system_cursor_def(const GameDef *def, const Machine *m);
+// True when the anchor's bytes lie wholly in chip or slow RAM and their
+// CRC-32 matches.
+bool game_anchor_ok(const Machine *m, const GameAnchor *anchor);

@@ -1,6 +1,7 @@
 // The machine record's life cycle and the core's diagnostics: initialisation,
 // role attachment, the log sink, the once-only log with its full-table rule,
-// the fatal latch and CRC-32 (checked against zlib).
+// the fatal latch, CRC-32 (checked against zlib) and the host-input entry
+// points (key ring, mouse counters, joystick ports).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "amiga.h"
+#include "cia.h"
 
 namespace {
 
@@ -183,4 +185,95 @@ TEST(AmigaCrc32, MatchesZlib)
     }
     EXPECT_EQ(amiga_crc32(nullptr, 0), 0u);
     EXPECT_EQ(amiga_crc32(image.data(), 0), 0u);
+}
+
+// 63 keys wait in the ring of 64; the 64th is dropped. The CIA then hands
+// them out one per frame, in order, as the inverted, rotated serial byte.
+TEST_F(AmigaTest, KeyRingHoldsSixtyThreeAndDropsTheNext)
+{
+    for (int i = 0; i < 63; i++) amiga_key(m, i, i & 1);
+    amiga_key(m, 0x45, 0);
+    EXPECT_EQ((m->key_tail - m->key_head) % AMIGA_KEY_RING, 63u);
+    for (int i = 0; i < 63; i++) {
+        cia_frame(m);
+        uint8_t code = (uint8_t)((i & 1 ? 0x80 : 0) | i);
+        EXPECT_EQ(m->cia_a.sdr, (uint8_t)~(code << 1 | code >> 7)) << i;
+    }
+    EXPECT_EQ(m->key_head, m->key_tail);
+    m->cia_a.sdr = 0;
+    cia_frame(m);
+    EXPECT_EQ(m->cia_a.sdr, 0);  // nothing more: the dropped key never arrives
+    EXPECT_TRUE(lines.empty());  // dropped silently
+}
+
+TEST_F(AmigaTest, KeyEventBytes)
+{
+    struct Row {
+        int code, released;
+        uint8_t queued;
+    } rows[] = {{0x45, 0, 0x45}, {0x45, 1, 0xC5}, {0xC5, 0, 0x45}, {0x60, 7, 0xE0}, {0x17F, -1, 0xFF}};
+    for (const Row &row : rows) {
+        uint32_t tail = m->key_tail;
+        amiga_key(m, row.code, row.released);
+        EXPECT_EQ(m->keys[tail], row.queued) << row.code;
+    }
+}
+
+// Ring positions that do not fit the ring (a damaged save state) are taken
+// modulo its size, so a key never lands outside it.
+TEST_F(AmigaTest, KeyRingPositionsOutsideTheRingStayInside)
+{
+    m->key_head = 1000;
+    m->key_tail = 1000;
+    amiga_key(m, 0x20, 0);
+    EXPECT_EQ(m->keys[1000 % AMIGA_KEY_RING], 0x20);
+    EXPECT_EQ(m->key_tail, 1000u % AMIGA_KEY_RING + 1);
+}
+
+TEST_F(AmigaTest, MouseCountersWrapAndButtonsAreFlags)
+{
+    struct Row {
+        uint16_t x, y;
+        int dx, dy, left, right;
+        uint16_t want_x, want_y;
+        uint8_t want_left, want_right;
+    } rows[] = {
+        {250, 3, 10, -5, 0, 0, 4, 254, 0, 0},
+        {0, 0, 127, -128, 1, 0, 127, 128, 1, 0},
+        {17, 200, 0, 0, 5, -1, 17, 200, 1, 1},
+        {0x1FF, 0, 1, 0, 0, 2, 0, 0, 0, 1},  // only the low 8 bits count
+        {100, 100, 2147483647, -2147483647 - 1, 0, 0, 99, 100, 0, 0},
+    };
+    for (const Row &row : rows) {
+        m->paula.mouse_x = row.x;
+        m->paula.mouse_y = row.y;
+        amiga_mouse(m, row.dx, row.dy, row.left, row.right);
+        EXPECT_EQ(m->paula.mouse_x, row.want_x) << row.dx;
+        EXPECT_EQ(m->paula.mouse_y, row.want_y) << row.dy;
+        EXPECT_EQ(m->paula.mouse_left, row.want_left);
+        EXPECT_EQ(m->paula.mouse_right, row.want_right);
+    }
+}
+
+TEST_F(AmigaTest, JoystickOppositeDirectionsCancel)
+{
+    struct Row {
+        int port;
+        uint8_t bits;
+        int index;
+        uint8_t stored;
+    } rows[] = {
+        {1, 0x03, 1, 0x00},  // up + down
+        {0, 0x0C, 0, 0x00},  // left + right
+        {1, 0x1F, 1, 0x10},  // all four directions and fire
+        {1, 0x3B, 1, 0x38},  // up, down, right, both fires
+        {2, 0x3A, 0, 0x3A},  // port & 1
+        {3, 0x05, 1, 0x05},
+    };
+    for (const Row &row : rows) {
+        m->paula.joy[0] = m->paula.joy[1] = 0xEE;
+        amiga_joystick(m, row.port, row.bits);
+        EXPECT_EQ(m->paula.joy[row.index], row.stored) << (int)row.bits;
+        EXPECT_EQ(m->paula.joy[1 - row.index], 0xEE) << (int)row.bits;
+    }
 }

@@ -9,3 +9,10 @@ target_link_libraries(frontend_cli_test PRIVATE embercove_cli adf_builder GTest:
 target_compile_definitions(frontend_cli_test PRIVATE TILTWORKSAGA_BIN="$<TARGET_FILE:tiltworksaga>")
 add_dependencies(frontend_cli_test tiltworksaga)
 gtest_discover_tests(frontend_cli_test)
+
+# Screenshots: the PNG writer, read back by an independent reader.
+add_executable(frontend_png_test ${CMAKE_CURRENT_LIST_DIR}/frontend_png_test.cpp)
+target_link_libraries(frontend_png_test PRIVATE embercove_cli GTest::gtest_main)
+gtest_discover_tests(frontend_png_test)
+embercove_guest(NAME cli_colours SOURCE ${CMAKE_CURRENT_LIST_DIR}/guest/cli_colours.s KIND flat ORG 1000)
+embercove_guest_embed(TARGET frontend_cli_test NAMES cli_colours)

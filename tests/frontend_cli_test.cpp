@@ -16,6 +16,8 @@
 #include "adf_builder.h"
 #include "amiga.h"
 #include "cli.h"
+#include "guest_blobs.h"
+#include "png_reader.h"
 
 namespace {
 
@@ -287,24 +289,7 @@ TEST(Cli, FlushWritesDirtyDisksOnce)
     amiga_init(&machine);
 }
 
-TEST(Cli, ScriptFileIsCutAt65535Bytes)
-{
-    Dir d;
-    Bytes script(70000);
-    for (size_t i = 0; i < script.size(); i++) script[i] = static_cast<uint8_t>('a' + i % 26);
-    put(d.at("s.txt"), script);
-    ASSERT_EQ(sdl_read_script(d.at("s.txt").c_str()), 65535);
-    EXPECT_EQ(std::memcmp(sdl_script_text, script.data(), 65535), 0);
-    EXPECT_EQ(sdl_script_text[65535], '\0');
-
-    // The program reads it and then stops: the script interpreter is not built yet.
-    Result r = run({"--headless", "--pref", d.p.string(), "--script", d.at("s.txt")});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "cannot run " + d.at("s.txt") + ": input scripts are not built yet\n");
-}
-
-// TW1 boots a boot block that calls Forbid, writes "EMBR" to 0x60000 and
-// loops; 100 frames later the run ends with exit 0.
+// A self-made game disk: a small OFS volume with an optional boot block.
 Bytes disk(const char *volume, const Bytes &boot)
 {
     AdfBuilder b;
@@ -324,6 +309,27 @@ const Bytes kMarkerBoot = {
     0x60, 0xFE,                                      // bra.s *
 };
 
+TEST(Cli, ScriptFileIsCutAt65535Bytes)
+{
+    Dir d;
+    Bytes script(70000);
+    for (size_t i = 0; i < script.size(); i++) script[i] = static_cast<uint8_t>('a' + i % 26);
+    put(d.at("s.txt"), script);
+    ASSERT_EQ(sdl_read_script(d.at("s.txt").c_str()), 65535);
+    EXPECT_EQ(std::memcmp(sdl_script_text, script.data(), 65535), 0);
+    EXPECT_EQ(sdl_script_text[65535], '\0');
+
+    // The program runs it: its first line, cut to 127 characters, is no
+    // directive.
+    put(d.at("tw1.adf"), disk("TW1", {}));
+    put(d.at("tw2.adf"), disk("TW2", {}));
+    Result r = run({"--headless", "--pref", d.at("pref"), "--script", d.at("s.txt"), d.at("tw1.adf"), d.at("tw2.adf")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "script error: line 1: unknown directive: " + std::string(script.begin(), script.begin() + 127) + "\n");
+}
+
+// TW1 boots a boot block that calls Forbid, writes "EMBR" to 0x60000 and
+// loops; 100 frames later the run ends with exit 0.
 TEST(Cli, HeadlessRunOfOwnDisks)
 {
     Dir d;
@@ -348,6 +354,65 @@ TEST(Cli, HeadlessRunOfOwnDisks)
              d.at("tw1.adf"), d.at("tw2.adf")});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.err.find("cannot write " + d.at("no/such/dir/chip.bin") + "\n"), std::string::npos) << r.err;
+}
+
+// A script drives a self-made disk whose copper list paints two colours:
+// screenshots read back by Python's zlib, a state saved and loaded again, and
+// the script's exit codes.
+TEST(Cli, ScriptShotsAndStates)
+{
+    Dir d;
+    put(d.at("tw1.adf"), disk("TW1", Bytes(guest_cli_colours, guest_cli_colours + guest_cli_colours_size)));
+    put(d.at("tw2.adf"), disk("TW2", {}));
+    auto script = [&](const std::string &text) {
+        put(d.at("s.txt"), Bytes(text.begin(), text.end()));
+        return run({"--headless", "--pref", d.at("pref"), "--script", d.at("s.txt"), d.at("tw1.adf"), d.at("tw2.adf")});
+    };
+    Result r = script("wait 5\nshot a\nstate save\nwait 20\nshot b\nstate load\nwait 20\nshot c\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string shots = d.at("pref/shots/"), state = d.at("pref/state.sav");
+    EXPECT_NE(r.out.find("shot " + shots + "a.png (frame 5, 2 colours)\nstate saved to " + state + " (frame 5)\nshot " +
+                         shots + "b.png (frame 25, 2 colours)\nstate loaded from " + state + " (frame 5)\nshot " +
+                         shots + "c.png (frame 25, 2 colours)\nframes 25, "),
+              std::string::npos)
+        << r.out;
+    PngImage a = png_decode(d.p.string(), shots + "a.png");
+    ASSERT_EQ(a.summary.substr(0, 31), "IHDR,IDAT,IEND 320 256 8 2 0 0 ") << a.summary;
+    ASSERT_EQ(a.rgb.size(), 320u * 256 * 3);
+    // Shot row r shows beam line 42 + r: line 0x90 is row 102.
+    auto pixel = [](const PngImage &p, int x, int y) {
+        const uint8_t *q = &p.rgb[(static_cast<size_t>(y) * 320 + x) * 3];
+        return static_cast<uint32_t>(q[0] << 16 | q[1] << 8 | q[2]);
+    };
+    EXPECT_EQ(pixel(a, 0, 0), 0xFF0000u);
+    EXPECT_EQ(pixel(a, 160, 101), 0xFF0000u);
+    EXPECT_EQ(pixel(a, 160, 102), 0x00FF00u);
+    EXPECT_EQ(pixel(a, 319, 255), 0x00FF00u);
+    // The state written after frame 5 brings the machine back: frame 25 looks
+    // the same both times, and the state file has the size of every state.
+    EXPECT_EQ(get(shots + "b.png"), get(shots + "c.png"));
+    EXPECT_EQ(get(state).size(), 4265108u);
+
+    r = script("until colours 2\nuntil colours 3 10 # never\n");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err.substr(r.err.find("script")), "script timeout: line 2: 3 colours never reached in 10 frames (2 on screen)\n");
+
+    r = script("wait 2\nkey Return\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.substr(r.err.find("script")), "script error: line 2: unknown key: key Return\n");
+
+    // The frame limit ends a run whose script still waits, normally.
+    put(d.at("s.txt"), Bytes{'w', 'a', 'i', 't', ' ', '9', '9', '\n'});
+    r = run({"--headless", "--frames", "3", "--pref", d.at("pref"), "--script", d.at("s.txt"), d.at("tw1.adf"),
+             d.at("tw2.adf")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("frames 3, "), std::string::npos) << r.out;
+
+    // A state file that is not one is refused: exit 2 with the path and why.
+    put(state, Bytes(43, 0));
+    r = script("state load\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(state + ": not an Embercove state\n"), std::string::npos) << r.err;
 }
 
 // A boot block that calls a vector exec does not provide stops the machine in

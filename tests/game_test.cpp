@@ -391,7 +391,173 @@ TEST(GameHacks, NoneSoHooksAndFrameActionsAreInert)
     for (uint32_t pc : {0x000000u, 0x001000u, 0x1FFFFEu, 0xC00000u})
         EXPECT_EQ(game_hook_run(h.m, pc), 0) << pc;
     game_hacks_frame(h.m);
+    for (int index : {-1, 0, 1, 15, 16}) EXPECT_EQ(game_hack_set(h.m, index, 0), -1) << index;
+    EXPECT_EQ(game_system_cursor(h.m), 0);
     EXPECT_EQ(std::memcmp(before.get(), h.m, sizeof(Machine)), 0);
+}
+
+// A definition made for these tests: an on/off hack with two hooks anchored
+// on the same chip-RAM bytes, a choice hack with a per-frame action, a cursor
+// setting, a choice hack without choices and one with a bad hook address.
+struct HookLog {
+    int calls;
+    uint32_t value;
+    int frames;
+    int replace;  // what the hook function returns
+};
+HookLog hook_log;
+
+int test_hook(Machine *m, uint32_t value)
+{
+    hook_log.calls++;
+    hook_log.value = value;
+    if (hook_log.replace) m->cpu.pc += 2;
+    return hook_log.replace;
+}
+void test_frame(Machine *) { hook_log.frames++; }
+
+GameAnchor chip_anchor = {0x1000, 4, 0};  // crc set per test from the bytes "HOOK"
+const GameHook turbo_hooks[] = {{0x1FFFFE, &chip_anchor, test_hook}, {0xC00000, &chip_anchor, test_hook}};
+const char *const speed_choices[] = {"slow", "fast", "faster", nullptr};
+const char *const no_choices[] = {nullptr};
+const GameHook bad_hooks[] = {{0x1001, nullptr, test_hook}};
+const GameHack turbo = {{"turbo", "Turbo", "", GAME_SETTING_ONOFF, 0, nullptr}, turbo_hooks, 2, nullptr};
+const GameHack speed = {{"speed", "Speed", "", GAME_SETTING_CHOICE, 0, speed_choices}, nullptr, 0, test_frame};
+const GameHack cursor = {{"cursor", "Cursor", "", GAME_SETTING_ONOFF, 0, nullptr}, nullptr, 0, nullptr};
+const GameHack empty = {{"empty", "Empty", "", GAME_SETTING_CHOICE, 0, no_choices}, nullptr, 0, nullptr};
+const GameHack bad = {{"bad", "Bad", "", GAME_SETTING_ONOFF, 0, nullptr}, bad_hooks, 1, nullptr};
+const GameHack *const test_hacks[] = {&turbo, &speed, &cursor, &empty, &bad};
+
+GameDef hack_def()
+{
+    GameDef d = game_def;
+    d.settings = test_hacks;
+    d.setting_count = 5;
+    d.cursor_setting = &cursor;
+    return d;
+}
+
+bool hook_bit(const Machine *m, uint32_t bit) { return (m->hook_bits[bit / 32] >> (bit % 32)) & 1; }
+
+TEST(GameHacks, SetRefusesOutOfRangeAndChangesNothing)
+{
+    MachineHarness h;
+    GameDef d = hack_def();
+    struct Case {
+        int index;
+        uint32_t value;
+    } cases[] = {{-1, 0}, {5, 0}, {16, 1}, {0, 2}, {1, 3}, {3, 0}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(game_hack_set_def(&d, h.m, c.index, c.value), -1) << c.index << " " << c.value;
+    }
+    for (uint32_t v : h.m->hack_value) EXPECT_EQ(v, 0u);
+    EXPECT_EQ(h.m->hook_count, 0u);
+    EXPECT_EQ(game_hack_set_def(&d, h.m, 1, 2), 0);
+    EXPECT_EQ(h.m->hack_value[1], 2u);
+    EXPECT_EQ(h.m->hook_count, 0u);  // a choice hack without hooks marks nothing
+}
+
+TEST(GameHacks, HookBitsFollowTheHacksThatAreOn)
+{
+    MachineHarness h;
+    GameDef d = hack_def();
+    ASSERT_EQ(game_hack_set_def(&d, h.m, 0, 1), 0);
+    EXPECT_EQ(h.m->hook_count, 2u);
+    EXPECT_TRUE(hook_bit(h.m, 0xFFFFF));    // 0x1FFFFE
+    EXPECT_TRUE(hook_bit(h.m, 0x100000));   // 0xC00000
+    EXPECT_FALSE(hook_bit(h.m, 0xFFFFE));
+    uint32_t set = 0;
+    for (uint32_t w : h.m->hook_bits) set += __builtin_popcount(w);
+    EXPECT_EQ(set, 2u);
+    ASSERT_EQ(game_hack_set_def(&d, h.m, 0, 0), 0);
+    EXPECT_EQ(h.m->hook_count, 0u);
+    for (uint32_t w : h.m->hook_bits) EXPECT_EQ(w, 0u);
+    EXPECT_EQ(h.m->fatal, 0u);
+}
+
+TEST(GameHacks, HookOutsideEvenRamIsAFatalErrorOfTheDefinition)
+{
+    MachineHarness h;
+    GameDef d = hack_def();
+    EXPECT_EQ(game_hack_set_def(&d, h.m, 4, 1), 0);
+    EXPECT_EQ(h.m->hook_count, 0u);
+    EXPECT_STREQ(h.m->fatal_msg, "hack bad: hook pc 0x001001 is not an even RAM address");
+}
+
+TEST(GameHacks, AnchorMustLieInOneRamAndMatch)
+{
+    MachineHarness h;
+    std::memcpy(h.m->chip + 0x1FFFFC, "ABCD", 4);
+    std::memcpy(h.m->slow, "WXYZ", 4);
+    uint32_t abcd = amiga_crc32("ABCD", 4), wxyz = amiga_crc32("WXYZ", 4);
+    struct Case {
+        GameAnchor a;
+        bool ok;
+    } cases[] = {
+        {{0x1FFFFC, 4, abcd}, true},
+        {{0x1FFFFC, 4, abcd ^ 1}, false},
+        {{0x1FFFFC, 5, abcd}, false},     // reaches past 0x1FFFFF
+        {{0xC00000, 4, wxyz}, true},
+        {{0xC7FFFE, 4, 0}, false},        // reaches past slow RAM
+        {{0xBFFFFE, 4, 0}, false},
+        {{0x1FFFFC, 0, 0}, false},        // empty
+        {{0xFFFFFFFF, 2, 0}, false},      // wraps the address space
+    };
+    for (const Case &c : cases) EXPECT_EQ(game_anchor_ok(h.m, &c.a), c.ok) << std::hex << c.a.addr << " " << c.a.len;
+    EXPECT_FALSE(game_anchor_ok(h.m, nullptr));
+}
+
+TEST(GameHacks, HookRunsOnlyWithItsAnchorAndStateIsSticky)
+{
+    MachineHarness h;
+    GameDef d = hack_def();
+    std::memcpy(h.m->chip + 0x1000, "HOOK", 4);
+    chip_anchor.crc = amiga_crc32("HOOK", 4) ^ 1;  // another version of the game
+    ASSERT_EQ(game_hack_set_def(&d, h.m, 0, 1), 0);
+    hook_log = {};
+    hook_log.replace = 1;
+    uint64_t insns = h.m->insns;
+    EXPECT_EQ(game_hook_run_def(&d, h.m, 0xC00000), 0);
+    EXPECT_EQ(hook_log.calls, 0);
+    EXPECT_EQ(h.m->hack_state[0], GAME_HACK_MISMATCH);
+
+    chip_anchor.crc = amiga_crc32("HOOK", 4);
+    h.m->cpu.pc = 0xC00000;
+    EXPECT_EQ(game_hook_run_def(&d, h.m, 0xC00000), 1);
+    EXPECT_EQ(hook_log.calls, 1);
+    EXPECT_EQ(hook_log.value, 1u);
+    EXPECT_EQ(h.m->cpu.pc, 0xC00002u);
+    EXPECT_EQ(h.m->insns, insns + 1);
+    EXPECT_EQ(h.m->hack_state[0], GAME_HACK_ACTIVE);
+
+    chip_anchor.crc ^= 1;  // a mismatch after a run leaves the hack active
+    EXPECT_EQ(game_hook_run_def(&d, h.m, 0xC00000), 0);
+    EXPECT_EQ(h.m->hack_state[0], GAME_HACK_ACTIVE);
+
+    chip_anchor.crc ^= 1;
+    hook_log.replace = 0;  // a hook that runs before the instruction lets the CPU execute it
+    EXPECT_EQ(game_hook_run_def(&d, h.m, 0x1FFFFE), 0);
+    EXPECT_EQ(hook_log.calls, 2);
+    EXPECT_EQ(h.m->insns, insns + 1);
+    EXPECT_EQ(game_hook_run_def(&d, h.m, 0x2000), 0);  // no hook there
+    EXPECT_EQ(hook_log.calls, 2);
+}
+
+TEST(GameHacks, FrameActionsAndCursorFollowTheirValues)
+{
+    MachineHarness h;
+    GameDef d = hack_def();
+    hook_log = {};
+    game_hacks_frame_def(&d, h.m);
+    EXPECT_EQ(hook_log.frames, 0);
+    EXPECT_EQ(game_system_cursor_def(&d, h.m), 0);
+    ASSERT_EQ(game_hack_set_def(&d, h.m, 1, 1), 0);
+    ASSERT_EQ(game_hack_set_def(&d, h.m, 2, 1), 0);
+    game_hacks_frame_def(&d, h.m);
+    EXPECT_EQ(hook_log.frames, 1);
+    EXPECT_EQ(game_system_cursor_def(&d, h.m), 1);
+    d.setting_count = 2;  // the cursor setting is not among the definition's hacks
+    EXPECT_EQ(game_system_cursor_def(&d, h.m), 0);
 }
 
 }  // namespace
