@@ -93,6 +93,7 @@ struct Machine {
     uint32_t in_step;       // 1 while the interpreter executes one instruction
     uint8_t half_cycle;     // odd CPU cycle carried to the next instruction
     uint8_t booted;         // the operating system has been built
+    uint8_t resync;         // a chip register was accessed: the chips' next event may have moved
     CopperState copper;
     DeniseState denise;
     BlitState blit;

@@ -3,6 +3,8 @@
 // CIA-B: INTREQ EXTER, level 6).
 #include "cia.h"
 
+#include <initializer_list>
+
 #include "amiga.h"
 #include "custom.h"
 #include "custom_regs.h"
@@ -204,6 +206,25 @@ void cia_run(Machine *m, uint64_t units)
         cia_timers(m, CIA_B, n);
         ticks -= n;
     }
+}
+
+uint64_t cia_due(const Machine *m)
+{
+    // Timer A counts E-clock ticks; timer B too, or timer A's underflows,
+    // which timer A's own due time covers.
+    uint64_t ticks = UINT64_MAX;
+    for (const CiaState *c : {&m->cia_a, &m->cia_b}) {
+        if (c->cra & CIA_CR_START) {
+            uint64_t left = c->ta_count ? c->ta_count : 0x10000;
+            if (left < ticks) ticks = left;
+        }
+        if ((c->crb & CIA_CR_START) && (c->crb & CIA_CRB_INMODE) == CIA_CRB_IN_ECLOCK) {
+            uint64_t left = c->tb_count ? c->tb_count : 0x10000;
+            if (left < ticks) ticks = left;
+        }
+    }
+    if (ticks == UINT64_MAX) return UINT64_MAX;
+    return ticks * CIA_UNITS_PER_TICK - m->cia_a.eclock_rest;
 }
 
 void cia_timers(Machine *m, int which, uint32_t ticks)

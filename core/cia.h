@@ -86,6 +86,9 @@ void cia_write(Machine *m, int which, int reg, uint8_t value);
 // Runs both CIAs' timers for `units` scheduler units; the E-clock remainder
 // is carried in cia_a.eclock_rest.
 void cia_run(Machine *m, uint64_t units);
+// Units from now until the next timer underflow, or UINT64_MAX when no timer
+// runs.
+uint64_t cia_due(const Machine *m);
 // Advances one CIA's timers by `ticks` E-clock ticks.
 void cia_timers(Machine *m, int which, uint32_t ticks);
 // One time-of-day count: CIA-A at vertical sync, CIA-B at horizontal sync.

@@ -106,6 +106,22 @@ static void copper_slot(Machine *m, CopperState *c, int line)
     }
 }
 
+int copper_due(const Machine *m, int line)
+{
+    const CopperState *c = &m->copper;
+    const uint16_t dma = DMAF_DMAEN | DMAF_COPEN;
+    if ((m->paula.dmacon & dma) != dma || c->cop_state == COPPER_STOPPED) return INT32_MAX;
+    if (c->cop_state != COPPER_WAITING) return c->cop_x;
+    // Only WAITs on whole positions are predicted; masked ones are stepped.
+    uint32_t vm = vertical_mask(c->cop_ir2), hm = horizontal_mask(c->cop_ir2);
+    if (vm != 0xFF || hm != 0xFE) return c->cop_x;
+    uint32_t cur_v = (uint32_t)line & vm, wait_v = (uint32_t)(c->cop_ir1 >> 8) & vm;
+    if (wait_v < cur_v) return c->cop_x;
+    int wait_h = c->cop_ir1 & hm;
+    if (wait_v > cur_v || wait_h > COPPER_LAST_HPOS) return INT32_MAX;
+    return wait_h > c->cop_x ? wait_h : c->cop_x;
+}
+
 void copper_run(Machine *m, int line, int hpos)
 {
     CopperState *c = &m->copper;

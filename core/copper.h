@@ -33,3 +33,8 @@ void copper_write(Machine *m, uint32_t reg, uint16_t value);
 void copper_restart(Machine *m, int which);
 // Runs the copper up to colour clock hpos of the given line.
 void copper_run(Machine *m, int line, int hpos);
+// The earliest position on this line (colour clock) at which the copper may
+// act: its next slot while it runs or at once when its WAIT is of a kind not
+// worth predicting, the WAIT's position on this line, or INT32_MAX when it
+// does nothing more on this line.
+int copper_due(const Machine *m, int line);

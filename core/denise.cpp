@@ -473,6 +473,13 @@ static void add_modulos(DeniseState *d)
     d->fetch_end = -1;
 }
 
+int denise_due(const Machine *m)
+{
+    const DeniseState *d = &m->denise;
+    if (d->fetch_state != 0 || (m->paula.dmacon & DMA_BITPLANES) != DMA_BITPLANES) return INT32_MAX;
+    return fetch_unit(d).start;
+}
+
 void denise_render_to(Machine *m, int hpos)
 {
     DeniseState *d = &m->denise;

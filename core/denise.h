@@ -102,6 +102,9 @@ void denise_write(Machine *m, uint32_t reg, uint16_t value);
 // and the modulos happen there; the pixels up to there are drawn before
 // anything changes them.
 void denise_render_to(Machine *m, int hpos);
+// The colour clock of this line's bitplane fetch, or INT32_MAX when it is
+// done or there is none.
+int denise_due(const Machine *m);
 void denise_begin_frame(Machine *m);
 void denise_begin_line(Machine *m, int line);
 void denise_end_line(Machine *m);

@@ -93,18 +93,27 @@ static bool hooked(const Machine *m, uint32_t pc)
 
 // Hot path: one pass per instruction. Every stop condition is checked at the
 // instruction boundary, so interrupts, hooks and trap-range entries are exact.
+// The chips are brought up to date only when the CPU reaches their next
+// event (sched_horizon) or after it accessed a chip register: in between they
+// can change nothing the CPU sees, so the interrupt level stays as it was.
 int interp_run(Machine *m, uint32_t count, uint64_t limit)
 {
     transfer_in(m);
+    uint64_t sync_at = 0;
+    int ipl = 0;
     for (uint32_t i = 0; i < count; i++) {
         if (m->cycles >= limit || m->fatal) break;
         uint32_t pc = m68k_get_pc();
         if (interp_in_trap_range(pc)) break;
         if (i > 0 && m->hook_count != 0 && hooked(m, pc)) break;
-        sched_catch_up(m, m->cycles);
+        if (m->cycles >= sync_at || m->resync) {
+            m->resync = 0;
+            sched_catch_up(m, m->cycles);
+            sync_at = sched_horizon(m);
+            ipl = custom_ipl(m);
+        }
         // A level above the mask is taken only if it was already there at the
         // previous boundary: one more instruction runs after it rises.
-        int ipl = custom_ipl(m);
         int mask = (int)m68k_get_interrupt_mask();
         if (mask < ipl && mask < m->cpu.ipl_seen) break;
         m->cpu.ipl_seen = (uint8_t)ipl;

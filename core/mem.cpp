@@ -41,9 +41,12 @@ static uint8_t *ram_span(Machine *m, uint32_t a, uint32_t size)
     return nullptr;
 }
 
+// A register access may change what the chips do next (and reading some
+// registers clears interrupt flags), so the CPU loop looks at them again.
 static void catch_up(Machine *m)
 {
     sched_catch_up(m, amiga_now(m));
+    m->resync = 1;
 }
 
 static void report_odd(Machine *m, uint32_t a)

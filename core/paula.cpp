@@ -161,6 +161,24 @@ static void colour_clock(Machine *m)
     }
 }
 
+uint64_t paula_due(const Machine *m)
+{
+    const PaulaState *p = &m->paula;
+    if (!(p->intena & INTF_INTEN)) return UINT64_MAX;
+    uint64_t due = UINT64_MAX;
+    for (int n = 0; n < PAULA_CHANNELS; n++) {
+        const PaulaChannel *c = &p->channels[n];
+        if (!c->on || !(p->intena & (INTF_AUD0 << n))) continue;
+        // A word is fetched after each low byte; the fetch that finds no
+        // words left starts a new pass and raises the interrupt.
+        uint64_t period = effective_period(c->per);
+        uint64_t first_fetch = c->period_left + (c->phase == 0 ? period : 0);
+        uint64_t t = first_fetch + 2 * period * c->words_left;
+        if (t < due) due = t;
+    }
+    return due;
+}
+
 // Hot path, 3.5 million colour clocks a second, mostly in calls of one or two
 // clocks (one per CPU instruction): between two events (a channel taking its
 // next byte, an output frame) every clock adds the same mix, so the quiet

@@ -34,6 +34,33 @@ static void end_line(Machine *m)
     disk_line(m);
 }
 
+uint64_t sched_horizon(Machine *m)
+{
+    uint64_t now = m->done;
+    uint64_t line_start = now / SCHED_LINE_UNITS * SCHED_LINE_UNITS;
+    // Caught up to a line's first unit, the line has not begun yet (its start
+    // work runs with the first unit past it).
+    if (now == line_start) return now + 1;
+    uint64_t until = line_start + SCHED_LINE_UNITS;
+    int line = (int)((line_start / SCHED_LINE_UNITS) % SCHED_FRAME_LINES);
+    // Positions on the line: the chips act at the start of a colour clock.
+    int h = copper_due(m, line), fetch = denise_due(m);
+    if (fetch < h) h = fetch;
+    if (h != INT32_MAX) {
+        uint64_t t = line_start + 2 * (uint64_t)h;
+        if (t < until) until = t;
+    }
+    uint64_t cia = cia_due(m);
+    if (cia != UINT64_MAX && now + cia < until) until = now + cia;
+    uint64_t audio = paula_due(m);
+    if (audio != UINT64_MAX && audio < SCHED_LINE_UNITS) {
+        // Colour clocks carried: the event's clock is reached this many units later.
+        uint64_t t = now + 2 * audio - m->paula.cc_carry;
+        if (t < until) until = t;
+    }
+    return until;
+}
+
 // Hot path: called before every CPU instruction; when the chips are already
 // up to date it costs one comparison.
 void sched_catch_up(Machine *m, uint64_t until)
