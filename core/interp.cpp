@@ -31,6 +31,7 @@ void interp_init(Machine *m)
         m68k_map_page(page, ram ? mem_ram(m, address) : nullptr);
     }
     m68k_set_cpu_type(M68K_CPU_TYPE_68EC020);
+    m68k_set_stop_range(INTERP_TRAP_START, INTERP_TRAP_END);
     m68k_pulse_reset();
     m68k_clear_reset_cycles();
 }
@@ -91,17 +92,20 @@ static bool hooked(const Machine *m, uint32_t pc)
     return bit >= 0 && (m->hook_bits[bit / 32] >> (bit % 32)) & 1;
 }
 
-// Hot path: one pass per instruction. Every stop condition is checked at the
-// instruction boundary, so interrupts, hooks and trap-range entries are exact.
-// The chips are brought up to date only when the CPU reaches their next
-// event (sched_horizon) or after it accessed a chip register: in between they
-// can change nothing the CPU sees, so the interrupt level stays as it was.
+// Hot path. Every stop condition holds at instruction boundaries, so
+// interrupts, hooks and trap-range entries are exact. The chips are brought
+// up to date only when the CPU reaches their next event (sched_horizon) or
+// after it accessed a chip register: in between they can change nothing the
+// CPU sees, so the interrupt level stays as it was, and the instructions up
+// to there run as one slice of the interpreter, which itself stops at the
+// trap range, at a register access and when the mask falls below a waiting
+// interrupt. With hooks marked, or an interrupt about to be taken, it steps.
 int interp_run(Machine *m, uint32_t count, uint64_t limit)
 {
     transfer_in(m);
     uint64_t sync_at = 0;
     int ipl = 0;
-    for (uint32_t i = 0; i < count; i++) {
+    for (uint32_t i = 0; i < count;) {
         if (m->cycles >= limit || m->fatal) break;
         uint32_t pc = m68k_get_pc();
         if (interp_in_trap_range(pc)) break;
@@ -118,24 +122,37 @@ int interp_run(Machine *m, uint32_t count, uint64_t limit)
         if (mask < ipl && mask < m->cpu.ipl_seen) break;
         m->cpu.ipl_seen = (uint8_t)ipl;
 
+        uint64_t end = sync_at < limit ? sync_at : limit;
+        int budget = 1;
+        uint32_t most = 1;
+        if (ipl <= mask && m->hook_count == 0 && end > m->cycles) {
+            budget = (int)(2 * (end - m->cycles) - m->half_cycle);
+            most = count - i;
+            m68k_set_mask_watch((unsigned)ipl);
+        }
         m->in_step = 1;
-        int cycles = m68k_execute(1);
-        m->insns += 1;
+        uint32_t executed;
+        int cycles = m68k_run(budget, most, &executed);
         m->in_step = 0;
+        m68k_set_mask_watch(0);
+        m->insns += executed;
+        i += executed;
 
         uint32_t t = (uint32_t)cycles + m->half_cycle;
         m->cycles += t / 2;
         m->half_cycle = (uint8_t)(t % 2);
-        if (m68k_get_stopped()) break;
+        if (m68k_get_stopped() || executed == 0) break;
     }
     transfer_out(m);
     return m->cpu.stopped;
 }
 
+// Inside a slice the finished instructions' cycles are not yet in `cycles`.
 uint64_t amiga_now(Machine *m)
 {
     if (!m->in_step) return m->cycles;
-    return m->cycles + m68k_base_cycles(m68k_current_opcode()) / 2;
+    return m->cycles + ((uint32_t)m68k_slice_cycles() + m->half_cycle) / 2 +
+           m68k_base_cycles(m68k_current_opcode()) / 2;
 }
 
 void interp_interrupt(Machine *m, int ipl)
@@ -162,13 +179,46 @@ void interp_interrupt(Machine *m, int ipl)
     m->cycles += m68k_exception_cycles(vector) / 2;
 }
 
-// Memory callbacks of the interpreter: the CPU's view of the bus.
-unsigned m68k_read_memory_8(unsigned a) { return mem_read8(interp_m, a); }
-unsigned m68k_read_memory_16(unsigned a) { return mem_read16(interp_m, a); }
-unsigned m68k_read_memory_32(unsigned a) { return mem_read32(interp_m, a); }
-void m68k_write_memory_8(unsigned a, unsigned v) { mem_write8(interp_m, a, (uint8_t)v); }
-void m68k_write_memory_16(unsigned a, unsigned v) { mem_write16(interp_m, a, (uint16_t)v); }
-void m68k_write_memory_32(unsigned a, unsigned v) { mem_write32(interp_m, a, v); }
+// Memory callbacks of the interpreter: the CPU's view of the bus. RAM is
+// mapped into the interpreter directly; everything else comes here, and a
+// register access (or a fatal error) ends the running slice.
+static void after_access()
+{
+    if (interp_m->resync || interp_m->fatal) m68k_end_slice();
+}
+unsigned m68k_read_memory_8(unsigned a)
+{
+    unsigned v = mem_read8(interp_m, a);
+    after_access();
+    return v;
+}
+unsigned m68k_read_memory_16(unsigned a)
+{
+    unsigned v = mem_read16(interp_m, a);
+    after_access();
+    return v;
+}
+unsigned m68k_read_memory_32(unsigned a)
+{
+    unsigned v = mem_read32(interp_m, a);
+    after_access();
+    return v;
+}
+void m68k_write_memory_8(unsigned a, unsigned v)
+{
+    mem_write8(interp_m, a, (uint8_t)v);
+    after_access();
+}
+void m68k_write_memory_16(unsigned a, unsigned v)
+{
+    mem_write16(interp_m, a, (uint16_t)v);
+    after_access();
+}
+void m68k_write_memory_32(unsigned a, unsigned v)
+{
+    mem_write32(interp_m, a, v);
+    after_access();
+}
 
 // Listing reads: RAM only, no side effects, 0 elsewhere.
 static unsigned listing_byte(unsigned a)

@@ -58,7 +58,7 @@ uint64_t sched_horizon(Machine *m)
         uint64_t t = now + 2 * audio - m->paula.cc_carry;
         if (t < until) until = t;
     }
-    return until;
+    return until > now ? until : now + 1;
 }
 
 // Hot path: called before every CPU instruction; when the chips are already

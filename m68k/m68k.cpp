@@ -126,6 +126,7 @@ void m68k_set_sr(uint32_t sr)
     m68k.s = (sr >> 13) & 1;
     m68k.m = (sr >> 12) & 1;
     m68k.imask = (sr >> 8) & 7;
+    if (m68k.imask < m68k.mask_watch) m68k.stopped |= M68K_SLICE_END;
     m68k_set_ccr(sr);
     m68k.dar[15] = sp_slot();
 }
@@ -338,13 +339,24 @@ static bool refill_code_cache()
 // base only changes in refill_code_cache, so it is kept in a register too.
 int m68k_execute(int budget)
 {
+    uint32_t executed;
+    return m68k_run(budget, UINT32_MAX, &executed);
+}
+
+int m68k_run(int budget, uint32_t max_insns, uint32_t *executed)
+{
+    *executed = 0;
+    m68k.stopped &= ~M68K_SLICE_END;  // a request left from outside a slice
     if (m68k.stopped) return budget;
     m68k.cycles = (int)m68k.reset_cycles;
     m68k.reset_cycles = 0;
+    m68k.slice_start = budget - m68k.cycles;
     int left = budget;  // budget less the base cycles used
+    uint32_t insns_left = max_insns;
     const uint8_t *code = m68k.code_base;
     for (;;) {
         uint32_t pc = m68k.pc;
+        m68k.slice_mark = m68k.cycles - left;
         if ((pc & 0xFFFF0001) == m68k.code_tag) [[likely]] {
             const uint8_t *p = code + (pc & 0xFFFF);
             uint32_t op = (uint32_t)p[0] << 8 | p[1];
@@ -356,18 +368,34 @@ int m68k_execute(int budget)
         } else if (refill_code_cache()) {
             code = m68k.code_base;
             continue;
+        } else if ((pc & 0xFFFFFF) - m68k.stop_lo < m68k.stop_size) {  // the 24-bit bus
+            break;
         } else {
             left -= step_checked();
         }
         if (m68k.stopped_or_fault) [[unlikely]] {
             if (m68k.ea_fault) ea_fault_illegal();
-            if (m68k.stopped) break;
+            if (m68k.stopped) {
+                m68k.stopped &= ~M68K_SLICE_END;
+                --insns_left;
+                break;
+            }
         }
-        if (left <= m68k.cycles) break;
+        if (--insns_left == 0 || left <= m68k.cycles) break;
     }
+    *executed = max_insns - insns_left;
     m68k.cycles += budget - left;
     return m68k.cycles;
 }
+
+void m68k_end_slice() { m68k.stopped |= M68K_SLICE_END; }
+void m68k_set_mask_watch(unsigned level) { m68k.mask_watch = level; }
+void m68k_set_stop_range(uint32_t lo, uint32_t hi)
+{
+    m68k.stop_lo = lo;
+    m68k.stop_size = hi - lo;
+}
+int m68k_slice_cycles() { return m68k.slice_start + m68k.slice_mark; }
 
 uint32_t m68k_get_reg(int reg)
 {
@@ -424,7 +452,7 @@ void m68k_set_reg(int reg, uint32_t value)
     }
 }
 
-unsigned m68k_get_stopped() { return m68k.stopped; }
+unsigned m68k_get_stopped() { return m68k.stopped & ~M68K_SLICE_END; }
 uint32_t m68k_get_pc() { return m68k.pc; }
 unsigned m68k_get_interrupt_mask() { return m68k.imask; }
 void m68k_set_stopped(unsigned stopped) { m68k.stopped = stopped; }

@@ -36,6 +36,7 @@ constexpr unsigned M68K_CPU_TYPE_68EC020 = 3;
 // Bits of the stopped word.
 constexpr unsigned M68K_STOPPED = 1;  // sitting in STOP until an interrupt
 constexpr unsigned M68K_HALTED = 2;   // double fault: nothing more runs
+constexpr unsigned M68K_SLICE_END = 4;  // internal: the current slice ends after this instruction
 
 void m68k_init();
 void m68k_set_cpu_type(unsigned type);
@@ -47,6 +48,22 @@ void m68k_pulse_reset();
 // used. A budget of 1 executes exactly one instruction. While stopped or
 // halted the whole budget is consumed and nothing runs.
 int m68k_execute(int cycles);
+// Like m68k_execute, but also ends after `max_insns` instructions, before an
+// instruction at a PC in the stop range, after an instruction that set the
+// interrupt mask below the watched level, or after m68k_end_slice was
+// called. Returns the cycles used; *executed gets the instructions run.
+int m68k_run(int cycles, uint32_t max_insns, uint32_t *executed);
+// Ends the running slice after the current instruction (from a callback).
+void m68k_end_slice();
+// Ends slices whose instructions set the interrupt mask below `level`
+// (0 turns it off): an interrupt of that level would then be taken.
+void m68k_set_mask_watch(unsigned level);
+// PCs from `lo` to `hi` - 1 (24-bit addresses) end a slice before the
+// instruction there runs.
+void m68k_set_stop_range(uint32_t lo, uint32_t hi);
+// Inside a slice: the cycles of the instructions finished so far in it
+// (without the reset time).
+int m68k_slice_cycles();
 
 uint32_t m68k_get_reg(int reg);
 void m68k_set_reg(int reg, uint32_t value);

@@ -37,6 +37,12 @@ struct M68kState {
         uint64_t stopped_or_fault;
     };
     int cycles;                  // CPU cycles used in the current m68k_execute call
+    // Slices (m68k_run): cycles of the finished instructions are slice_start
+    // + slice_mark, the mark being stored as each instruction begins.
+    int slice_start;
+    int slice_mark;
+    uint32_t mask_watch;         // a mask set below this ends the slice (0: never)
+    uint32_t stop_lo, stop_size; // PCs in [stop_lo, stop_lo + stop_size) end the slice before running
     uint32_t reset_cycles;       // pending reset time, cleared by the machine
     uint32_t no_trace;           // the current instruction ended in an exception that suppresses tracing
     uint32_t change_of_flow;     // the current instruction changed the flow (T0 tracing)
