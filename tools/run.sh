@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and runs it.
+# Installs what is missing, builds everything and runs the demo disks headless:
+# a script waits five seconds of the demo and takes a screenshot, whose path
+# is the last line printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)" --target tiltworksaga
-./build/tiltworksaga --help
+cmake --build build -j"$(nproc)"
+pref="$PWD/build/demo-pref"
+./build/tiltworksaga --headless --pref "$pref" --script demo/show.script build/demo/TW1.adf build/demo/TW2.adf
+echo "The demo's screen: $pref/shots/demo.png"
