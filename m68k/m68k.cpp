@@ -337,26 +337,25 @@ static bool refill_code_cache()
 // cycle budget left is counted down in a register; handlers add their extra
 // time to m68k.cycles, which the budget test compares against. The code page
 // base only changes in refill_code_cache, so it is kept in a register too.
-int m68k_execute(int budget)
+// Slice is false for m68k_execute, which needs none of a slice's
+// book-keeping (instruction count, cycle mark, stop range).
+template <bool Slice>
+M68K_INLINE int run_loop(int budget, uint32_t max_insns, uint32_t *executed)
 {
-    uint32_t executed;
-    return m68k_run(budget, UINT32_MAX, &executed);
-}
-
-int m68k_run(int budget, uint32_t max_insns, uint32_t *executed)
-{
-    *executed = 0;
-    m68k.stopped &= ~M68K_SLICE_END;  // a request left from outside a slice
+    if constexpr (Slice) {
+        *executed = 0;
+        m68k.stopped &= ~M68K_SLICE_END;  // a request left from outside a slice
+    }
     if (m68k.stopped) return budget;
     m68k.cycles = (int)m68k.reset_cycles;
     m68k.reset_cycles = 0;
-    m68k.slice_start = budget - m68k.cycles;
+    if constexpr (Slice) m68k.slice_start = budget - m68k.cycles;
     int left = budget;  // budget less the base cycles used
     uint32_t insns_left = max_insns;
     const uint8_t *code = m68k.code_base;
     for (;;) {
         uint32_t pc = m68k.pc;
-        m68k.slice_mark = m68k.cycles - left;
+        if constexpr (Slice) m68k.slice_mark = m68k.cycles - left;
         if ((pc & 0xFFFF0001) == m68k.code_tag) [[likely]] {
             const uint8_t *p = code + (pc & 0xFFFF);
             uint32_t op = (uint32_t)p[0] << 8 | p[1];
@@ -368,7 +367,7 @@ int m68k_run(int budget, uint32_t max_insns, uint32_t *executed)
         } else if (refill_code_cache()) {
             code = m68k.code_base;
             continue;
-        } else if ((pc & 0xFFFFFF) - m68k.stop_lo < m68k.stop_size) {  // the 24-bit bus
+        } else if (Slice && (pc & 0xFFFFFF) - m68k.stop_lo < m68k.stop_size) {  // the 24-bit bus
             break;
         } else {
             left -= step_checked();
@@ -381,11 +380,19 @@ int m68k_run(int budget, uint32_t max_insns, uint32_t *executed)
                 break;
             }
         }
-        if (--insns_left == 0 || left <= m68k.cycles) break;
+        if (Slice && --insns_left == 0) break;
+        if (left <= m68k.cycles) break;
     }
-    *executed = max_insns - insns_left;
+    if constexpr (Slice) *executed = max_insns - insns_left;
     m68k.cycles += budget - left;
     return m68k.cycles;
+}
+
+int m68k_execute(int budget) { return run_loop<false>(budget, 0, nullptr); }
+
+int m68k_run(int budget, uint32_t max_insns, uint32_t *executed)
+{
+    return run_loop<true>(budget, max_insns, executed);
 }
 
 void m68k_end_slice() { m68k.stopped |= M68K_SLICE_END; }
