@@ -323,11 +323,11 @@ static void draw_sprites(Machine *m, int j0, int j1, int in0, int in1, const uin
 
     // Sprite colour per hires pixel, pair << 8 | palette index; 0 = none.
     // Pairs are laid from the lowest priority up, the odd sprite of a pair
-    // below the even one, so the first nonzero sprite in order wins.
-    uint16_t spr[2 * RUN_MAX];
-    uint16_t *at = spr - j0;
+    // below the even one, so the first nonzero sprite in order wins. Indexed
+    // by the line's hires position; only the sprites' spans are cleared.
+    uint16_t at[2 * LINE_END_X];
     for (int n = 0; n < DENISE_SPRITES; n++)
-        if (live & (1u << n)) std::memset(at + lo[n], 0, sizeof(spr[0]) * (size_t)(hi[n] - lo[n]));
+        if (live & (1u << n)) std::memset(at + lo[n], 0, sizeof(at[0]) * (size_t)(hi[n] - lo[n]));
     int esprm = (d->bplcon4 >> 4) & 0xF, osprm = d->bplcon4 & 0xF;
     for (int pair = 3; pair >= 0; pair--) {
         int ev = 2 * pair, od = ev + 1;

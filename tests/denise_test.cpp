@@ -589,6 +589,35 @@ TEST(Denise, SpritePairsBanksAndBorder)
     }
 }
 
+// Border sprites at both ends of the line: one cut by the picture's left
+// edge (lores 120), one running past its right edge, drawn in one run that
+// spans the whole line, so the sprite buffer is used from the first drawn
+// position to the last. (The fuzz build's UndefinedBehaviorSanitizer caught
+// that buffer being addressed from below its start.)
+TEST(Denise, BorderSpritesAtBothEndsOfTheLine)
+{
+    Display d;
+    d.w(DIWSTRT, 0x2C81);
+    d.w(DIWSTOP, 0x2CC1);
+    d.w(BPLCON0, 0x0201);   // ECSENA
+    d.w(BPLCON3, 0x0002);   // BRDSPRT
+    d.w(BPLCON4, 0x0011);
+    d.w(COLOR00, 0x00F);
+    d.w(COLOR17, 0xFFF);
+    d.w(COLOR00 + 2 * 21, 0xF00);
+    d.w(SPR0POS, 0x303B);   // H 118: lores 119-134
+    d.w(SPR0DATA, 0xFFFF);
+    d.w(SPR0POS + 16, 0x30E0);   // sprite 2 at H 448: lores 449-464
+    d.w(SPR0DATA + 16, 0xFFFF);
+    d.run_to(FRAME);
+    EXPECT_EQ(d.at(150, 120), 0xFFFFFFu);
+    EXPECT_EQ(d.at(150, 134, 1), 0xFFFFFFu);
+    EXPECT_EQ(d.at(150, 135), 0x0000FFu);
+    EXPECT_EQ(d.at(150, 448, 1), 0x0000FFu);
+    EXPECT_EQ(d.at(150, 449), 0xFF0000u);
+    EXPECT_EQ(d.at(150, 454, 1), 0xFF0000u);   // the picture's last pixel
+}
+
 // ---------------------------------------------------------------------------
 // Interlace and the captured field.
 

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang-14, -DEMBERCOVE_FUZZ=ON) in build-fuzz/
+# and runs one of them, or all one after the other, for SECONDS each:
+#
+#   tools/fuzz.sh [TARGET|all] [SECONDS]        (defaults: all, 600)
+#
+# Targets: fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine
+# (tests/fuzz/ says what each one drives). Each runs as one process on one
+# core. Corpora live in build-fuzz/corpus/<target> and grow from run to run;
+# the seeds in them are rewritten from the project's own fixtures first.
+# Findings (crash-*, leak-*, timeout-*, oom-*) go to build-fuzz/artifacts/<target>/
+# and logs to build-fuzz/logs/<target>.log; reproduce one with
+#   build-fuzz/<target> build-fuzz/artifacts/<target>/crash-...
+# Exit status 1 when any target crashed, leaked, timed out or ran out of memory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+all=(fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine)
+which="${1:-all}"
+seconds="${2:-600}"
+if [ "$which" = all ]; then
+  targets=("${all[@]}")
+elif [[ " ${all[*]} " == *" $which "* ]]; then
+  targets=("$which")
+else
+  echo "usage: tools/fuzz.sh [TARGET|all] [SECONDS]; targets: ${all[*]}" >&2
+  exit 2
+fi
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
+  echo "tools/fuzz.sh: SECONDS must be a positive number" >&2
+  exit 2
+fi
+
+bash tools/install-deps.sh
+
+dir=build-fuzz
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DEMBERCOVE_FUZZ=ON -DEMBERCOVE_TESTS=OFF >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target fuzz
+mkdir -p "$dir/corpus" "$dir/logs"
+"$dir/fuzz_seeds" "$dir/corpus"
+
+# Per target: the time one input may take at most (seconds) and the longest input.
+declare -A timeout=([fuzz_image]=20 [fuzz_state]=20 [fuzz_script]=30 [fuzz_cpu]=10 [fuzz_machine]=20)
+declare -A max_len=([fuzz_image]=1048576 [fuzz_state]=4096 [fuzz_script]=4096 [fuzz_cpu]=4096 [fuzz_machine]=16384)
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+failed=()
+summary=()
+for t in "${targets[@]}"; do
+  artifacts="$dir/artifacts/$t"
+  log="$dir/logs/$t.log"
+  mkdir -p "$artifacts"
+  extra=()
+  [ -f "tests/fuzz/$t.dict" ] && extra+=("-dict=tests/fuzz/$t.dict")
+  echo "== $t: ${seconds}s, log $log"
+  start=$(date +%s)
+  status=0
+  "$dir/$t" "$dir/corpus/$t" -max_total_time="$seconds" -timeout="${timeout[$t]}" -rss_limit_mb=4096 \
+    -detect_leaks=1 -max_len="${max_len[$t]}" -artifact_prefix="$artifacts/" -print_final_stats=1 \
+    "${extra[@]}" >"$log" 2>&1 || status=$?
+  took=$(( $(date +%s) - start ))
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  if [ "$status" -ne 0 ]; then
+    failed+=("$t")
+    echo "!! $t failed (exit $status); the report:"
+    grep -E -A 30 '^==[0-9]+==|runtime error|ERROR: libFuzzer|fuzz set-up' "$log" | head -n 60 || tail -n 40 "$log"
+    ls -1 "$artifacts" | sed "s|^|   $artifacts/|"
+  fi
+  summary+=("$(printf '%-13s %-6s %10s runs %8s exec/s %6ss' "$t" "$([ "$status" -eq 0 ] && echo ok || echo FAILED)" \
+    "${runs:-?}" "${rate:-?}" "$took")")
+done
+
+echo "== fuzzing summary"
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "tools/fuzz.sh: findings in ${failed[*]}" >&2
+  exit 1
+fi
