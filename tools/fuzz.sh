@@ -66,7 +66,8 @@ for t in "${targets[@]}"; do
   if [ "$status" -ne 0 ]; then
     failed+=("$t")
     echo "!! $t failed (exit $status); the report:"
-    grep -E -A 30 '^==[0-9]+==|runtime error|ERROR: libFuzzer|fuzz set-up' "$log" | head -n 60 || tail -n 40 "$log"
+    report=$(grep -E -A 30 '^==[0-9]+==|runtime error|ERROR: libFuzzer|fuzz set-up' "$log" | head -n 60 || true)
+    if [ -n "$report" ]; then echo "$report"; else tail -n 40 "$log"; fi
     ls -1 "$artifacts" | sed "s|^|   $artifacts/|"
   fi
   summary+=("$(printf '%-13s %-6s %10s runs %8s exec/s %6ss' "$t" "$([ "$status" -eq 0 ] && echo ok || echo FAILED)" \

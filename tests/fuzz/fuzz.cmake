@@ -38,8 +38,8 @@ target_compile_definitions(fuzz_state PRIVATE DEMO_DIR="${EMBERCOVE_DEMO_DIR}")
 add_dependencies(fuzz_state demo_disks)
 
 # The seed writer: the core tests' guest programs (tests/guest/X_*.s for a
-# core/X.cpp) and the boot blocks, the demo disks, disks made with the ADF builder, a booted
-# machine's state and scripts.
+# core/X.cpp) and the boot blocks, the demo disks, disks made with the ADF
+# builder, a booted machine's state and scripts.
 file(GLOB fuzz_core_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/*.cpp)
 file(GLOB fuzz_guest_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/guest/*.s)
 set(fuzz_seed_guests fuzz_idle demo_boot)

@@ -17,7 +17,7 @@
 //   the rest: code placed at 0x1000 (at most CODE_MAX bytes), where the CPU
 //     starts with the supervisor stack at 0x80000, the user stack at 0x7F000,
 //     and A1 and A6 as a boot block gets them (the boot IORequest, ExecBase).
-// The vectors from the input are stored last.
+// The input's vectors are stored after those of bit 4.
 // Afterwards the guard zones around the record, the read-only disk images
 // and the unused global machine record must be unchanged.
 #include "fuzz_common.h"
