@@ -12,6 +12,7 @@
 
 #include "amiga.h"
 #include "hle_disk.h"
+#include "settings.h"
 
 SdlRole sdl_roles[SDL_ROLE_MAX];
 
@@ -203,7 +204,40 @@ void sdl_image_identify(const SdlImage *image, SdlIdent *result)
     sdl_image_identify_in(game, dumps, dump_count, image->data, result);
 }
 
-int sdl_disks_offer(const char *path, int mode, SdlReport report)
+namespace {
+
+// The remembered path of a role: the setting "disk.<role id>".
+void remember_key(int role, char key[SDL_SETTING_KEY_MAX + 1])
+{
+    std::snprintf(key, SDL_SETTING_KEY_MAX + 1, "disk.%s", game->disks[role].id);
+}
+
+// Takes a role's image out because a disk of another release set arrived in
+// the window: its remembered path is forgotten, the machine loses it.
+void take_out(Machine *m, int r, const char *new_name, int *replaced, SdlReport report)
+{
+    SdlRole *o = &sdl_roles[r];
+    char text[1400];
+    std::snprintf(text, sizeof text, "%.200s: %s taken out, it does not go with %.200s", o->name,
+                  game->disks[r].label, new_name);
+    report(0, text);
+    // Any attached disk taken out makes the window reboot the game.
+    if (o->attached) *replaced = 1;
+    char key[SDL_SETTING_KEY_MAX + 1];
+    remember_key(r, key);
+    const char *was = sdl_settings_get(key);
+    if (was && was[0] && sdl_settings_set(key, "")) sdl_settings_save();
+    if (o->attached) {
+        for (int d = 0; d < static_cast<int>(game->drive_count); d++)
+            if (m->drive_role[d] == r) amiga_insert(m, d, -1);
+        amiga_attach(m, static_cast<unsigned>(r), nullptr, 0);
+    }
+    clear_role(o);
+}
+
+// Offering a file: at start-up and from remembered paths without a machine
+// (mode 0 or 1), or opened in the window with the machine (mode 0).
+int offer_file(Machine *m, const char *path, int mode, int *replaced, SdlReport report)
 {
     if (!game) return 0;
     char text[1400];
@@ -252,29 +286,44 @@ int sdl_disks_offer(const char *path, int mode, SdlReport report)
         SdlRole *role = &sdl_roles[id.role];
         const char *label = game->disks[id.role].label;
         bool drop = false;
-        if (mode == 1 && role->data) drop = true;  // already has one: silently
-        if (!drop && id.set) {
-            for (int r = 0; r < role_count(); r++) {
+        if (m) {
+            // In the window the new disk wins: every disk of another set goes.
+            for (int r = 0; id.set && r < role_count(); r++) {
                 const SdlRole *o = &sdl_roles[r];
-                if (r == id.role || !o->data || kept(r)) continue;
-                if (!o->set || std::strcmp(o->set, id.set) != 0) {
-                    std::snprintf(text, sizeof text, "%.200s: %s, it does not go with %s, %.200s", img->name, refusal,
-                                  game->disks[r].label, o->name);
-                    report(conflict_error, text);
-                    drop = true;
-                    break;
+                if (r == id.role || !o->data || kept(r) || (o->set && std::strcmp(o->set, id.set) == 0)) continue;
+                take_out(m, r, img->name, replaced, report);
+                r = -1;  // the scan starts over
+            }
+        } else {
+            if (mode == 1 && role->data) drop = true;  // already has one: silently
+            if (!drop && id.set) {
+                for (int r = 0; r < role_count(); r++) {
+                    const SdlRole *o = &sdl_roles[r];
+                    if (r == id.role || !o->data || kept(r)) continue;
+                    if (!o->set || std::strcmp(o->set, id.set) != 0) {
+                        std::snprintf(text, sizeof text, "%.200s: %s, it does not go with %s, %.200s", img->name,
+                                      refusal, game->disks[r].label, o->name);
+                        report(conflict_error, text);
+                        drop = true;
+                        break;
+                    }
                 }
             }
-        }
-        if (!drop && role->data && role->quality >= id.quality) {
-            std::snprintf(text, sizeof text, "%.255s: ignored, %s already has a %s dump", img->name, label,
-                          quality_word(role->quality));
-            report(0, text);
-            drop = true;
+            if (!drop && role->data && role->quality >= id.quality) {
+                std::snprintf(text, sizeof text, "%.255s: ignored, %s already has a %s dump", img->name, label,
+                              quality_word(role->quality));
+                report(0, text);
+                drop = true;
+            }
         }
         if (drop) {
             sdl_image_free(img, 1);
             continue;
+        }
+        if (m && role->attached) {
+            // The machine reads the new buffer from now on; the old one goes after.
+            amiga_attach(m, static_cast<unsigned>(id.role), img->data, 0);
+            *replaced = 1;
         }
         std::free(role->data);
         role->data = img->data;
@@ -288,6 +337,53 @@ int sdl_disks_offer(const char *path, int mode, SdlReport report)
         taken++;
     }
     return taken;
+}
+
+}  // namespace
+
+int sdl_disks_offer(const char *path, int mode, SdlReport report)
+{
+    int replaced = 0;
+    return offer_file(nullptr, path, mode, &replaced, report);
+}
+
+int sdl_disks_open(Machine *m, const char *path, int *replaced, SdlReport report)
+{
+    return offer_file(m, path, 0, replaced, report);
+}
+
+void sdl_disks_remember()
+{
+    if (!game) return;
+    char key[SDL_SETTING_KEY_MAX + 1];
+    bool changed = false;
+    for (int r = 0; r < role_count(); r++) {
+        if (kept(r) || !sdl_roles[r].data) continue;
+        remember_key(r, key);
+        if (sdl_settings_set(key, sdl_roles[r].path)) changed = true;
+    }
+    if (changed) sdl_settings_save();
+}
+
+void sdl_disks_offer_remembered(SdlReport report)
+{
+    if (!game) return;
+    // A ZIP that holds several disks is remembered under each of their keys
+    // and read once.
+    char offered[SDL_ROLE_MAX][SDL_SETTING_VALUE_MAX + 1];
+    int offered_count = 0;
+    char key[SDL_SETTING_KEY_MAX + 1];
+    for (int r = 0; r < role_count(); r++) {
+        if (kept(r) || sdl_roles[r].data) continue;
+        remember_key(r, key);
+        const char *path = sdl_settings_get(key);
+        if (!path || !path[0]) continue;
+        bool seen = false;
+        for (int i = 0; i < offered_count && !seen; i++) seen = std::strcmp(offered[i], path) == 0;
+        if (seen) continue;
+        std::snprintf(offered[offered_count++], sizeof offered[0], "%s", path);
+        sdl_disks_offer(path, 1, report);
+    }
 }
 
 int sdl_write_file_atomic(const char *path, const uint8_t *bytes, size_t size)

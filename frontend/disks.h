@@ -52,6 +52,17 @@ void sdl_disks_release();
 // Offers a file at start-up (mode 0, command line) or from the remembered
 // paths (mode 1); no machine is involved. Returns the number of images taken.
 int sdl_disks_offer(const char *path, int mode, SdlReport report);
+// Opens a file while the window runs: an image always replaces its role's
+// image, and disks of another release set are taken out. Sets *replaced when
+// a disk the machine already had was replaced or taken out. The number of
+// images taken.
+int sdl_disks_open(Machine *m, const char *path, int *replaced, SdlReport report);
+// Stores each supplied role's file path in the settings ("disk.<role id>")
+// and saves them when one changed.
+void sdl_disks_remember();
+// Offers the remembered path of every supplied role that has no image yet
+// (mode 1), each path once.
+void sdl_disks_offer_remembered(SdlReport report);
 
 // Replaces the file at `path` with `size` bytes: written to "<path>.tmp" in
 // the same folder and renamed over the old file only after a complete write,

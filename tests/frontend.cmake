@@ -3,6 +3,11 @@ add_executable(frontend_disks_test ${CMAKE_CURRENT_LIST_DIR}/frontend_disks_test
 target_link_libraries(frontend_disks_test PRIVATE embercove_disks adf_builder GTest::gtest_main)
 gtest_discover_tests(frontend_disks_test)
 
+# The settings file.
+add_executable(frontend_settings_test ${CMAKE_CURRENT_LIST_DIR}/frontend_settings_test.cpp)
+target_link_libraries(frontend_settings_test PRIVATE embercove_disks GTest::gtest_main)
+gtest_discover_tests(frontend_settings_test)
+
 # The command line and the headless run: the library, and the real program.
 add_executable(frontend_cli_test ${CMAKE_CURRENT_LIST_DIR}/frontend_cli_test.cpp)
 target_link_libraries(frontend_cli_test PRIVATE embercove_cli adf_builder GTest::gtest_main)

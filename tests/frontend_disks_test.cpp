@@ -20,6 +20,8 @@
 #include "amiga.h"
 #include "disks.h"
 #include "hle_disk.h"
+#include "image.h"
+#include "settings.h"
 
 namespace {
 
@@ -64,6 +66,12 @@ Bytes get(const std::string &path)
     while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(c));
     std::fclose(f);
     return b;
+}
+
+std::string text_of(const std::string &path)
+{
+    Bytes b = get(path);
+    return std::string(b.begin(), b.end());
 }
 
 // Gzip through zlib's file API.
@@ -553,6 +561,136 @@ TEST_F(Disks, InsertMovesSwapsAndEmptiesDrives)
     const uint32_t changes[4] = {1, 2, 2, 0};
     for (int d = 0; d < 4; d++) EXPECT_EQ(m->hle.td_change_count[d], changes[d]) << "DF" << d;
     EXPECT_FALSE(m->fatal);
+}
+
+// A release set "four" of four disks and one other disk 2 from set "mlt".
+struct SetTable {
+    Bytes tw1 = adf("TW1"), tw1b = adf("TW1", "other"), tw2 = adf("TW2"), tw2m = adf("TW2", "mlt");
+    Bytes tw3 = adf("TW3"), tw4 = adf("TW4");
+    GameDump rows[6] = {
+        {crc(tw1), "disk1", "four", GAME_DUMP_VERIFIED, "One (four)"},
+        {crc(tw1b), "disk1", "four", GAME_DUMP_KNOWN, "One b (four)"},
+        {crc(tw2), "disk2", "four", GAME_DUMP_KNOWN, "Two (four)"},
+        {crc(tw2m), "disk2", "mlt", GAME_DUMP_VERIFIED, "Two (mlt)"},
+        {crc(tw3), "disk3", "four", GAME_DUMP_KNOWN, "Three (four)"},
+        {crc(tw4), "disk4", "four", GAME_DUMP_KNOWN, "Four (four)"},
+    };
+};
+
+TEST_F(Disks, OpeningInTheWindowReplacesAndTakesOut)
+{
+    SetTable t;
+    auto owner = std::make_unique<Machine>();
+    Machine *m = amiga_init(owner.get());
+    sdl_disks_release();
+    ASSERT_EQ(sdl_disks_init_game(&game_def, t.rows, std::size(t.rows), dir.at("").c_str()), 0);
+    ASSERT_EQ(sdl_settings_load(dir.at("settings.ini").c_str()), 0);
+    ASSERT_EQ(offer("one.adf", t.tw1), 1);
+    ASSERT_EQ(offer("two.adf", t.tw2), 1);
+    sdl_disks_remember();
+    EXPECT_EQ(text_of(dir.at("settings.ini")),
+              "disk.disk1=" + dir.at("one.adf") + "\ndisk.disk2=" + dir.at("two.adf") + "\n");
+    sdl_disks_attach(m, message);
+    amiga_insert(m, 0, 0);
+    amiga_insert(m, 1, 1);
+    m->booted = 1;
+    put(dir.at("oneb.adf"), t.tw1b);
+    put(dir.at("mlt.adf"), t.tw2m);
+    put(dir.at("three.adf"), t.tw3);
+
+    struct Step {
+        const char *file;
+        int taken, replaced;
+        Reports expect;
+        int8_t drives[2];
+        const Bytes *roles[3];  // the images of Disk 1-3 afterwards (null: none)
+    } steps[] = {
+        // No quality comparison in the window: the known dump replaces the verified one.
+        {"oneb.adf", 1, 1, {{0, "oneb.adf: Disk 1, known dump"}}, {0, 1}, {&t.tw1b, &t.tw2, nullptr}},
+        // A disk that was not attached yet changes nothing the machine has.
+        {"three.adf", 1, 0, {{0, "three.adf: Disk 3, known dump"}}, {0, 1}, {&t.tw1b, &t.tw2, &t.tw3}},
+        // Another set: every disk of the old one goes, then the new disk replaces Disk 2.
+        {"mlt.adf", 1, 1,
+         {{0, "One b (four): Disk 1 taken out, it does not go with mlt.adf"},
+          {0, "Three (four): Disk 3 taken out, it does not go with mlt.adf"},
+          {0, "mlt.adf: Disk 2, verified dump"}},
+         {-1, 1}, {nullptr, &t.tw2m, nullptr}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.file);
+        reports.clear();
+        int replaced = 0;
+        EXPECT_EQ(sdl_disks_open(m, dir.at(s.file).c_str(), &replaced, collect), s.taken);
+        EXPECT_EQ(replaced, s.replaced);
+        EXPECT_EQ(reports, s.expect);
+        EXPECT_EQ(0, std::memcmp(m->drive_role, s.drives, 2));
+        for (int r = 0; r < 3; r++) {
+            if (!s.roles[r]) {
+                EXPECT_EQ(sdl_roles[r].data, nullptr) << r;
+                EXPECT_EQ(m->roles[r].data, nullptr) << r;
+                continue;
+            }
+            ASSERT_NE(sdl_roles[r].data, nullptr) << r;
+            EXPECT_EQ(Bytes(sdl_roles[r].data, sdl_roles[r].data + 901120), *s.roles[r]) << r;
+            // An attached role hands the machine its new buffer at once.
+            EXPECT_EQ(m->roles[r].data, sdl_roles[r].attached ? sdl_roles[r].data : nullptr) << r;
+        }
+    }
+    EXPECT_FALSE(m->fatal);
+    // Disk 1's remembered path was cleared and saved; Disk 3 had none.
+    EXPECT_EQ(text_of(dir.at("settings.ini")), "disk.disk1=\ndisk.disk2=" + dir.at("two.adf") + "\n");
+    sdl_disks_remember();
+    EXPECT_EQ(text_of(dir.at("settings.ini")), "disk.disk1=\ndisk.disk2=" + dir.at("mlt.adf") + "\n");
+}
+
+TEST_F(Disks, RememberedPaths)
+{
+    SetTable t;
+    sdl_disks_release();
+    ASSERT_EQ(sdl_disks_init_game(&game_def, t.rows, std::size(t.rows), dir.at("").c_str()), 0);
+    ASSERT_EQ(sdl_settings_load(dir.at("settings.ini").c_str()), 0);
+    // One ZIP fills the four roles and is remembered under four keys.
+    ASSERT_EQ(offer("all.zip", zip({{"1.adf", t.tw1}, {"2.adf", t.tw2}, {"3.adf", t.tw3}, {"4.adf", t.tw4}}, dir)), 4);
+    sdl_disks_remember();
+    std::string zip_path = dir.at("all.zip");
+    std::string four_keys = "disk.disk1=" + zip_path + "\ndisk.disk2=" + zip_path + "\ndisk.disk3=" + zip_path +
+                            "\ndisk.disk4=" + zip_path + "\n";
+    EXPECT_EQ(text_of(dir.at("settings.ini")), four_keys);
+    // Nothing changed: the file is not written again.
+    std::remove(dir.at("settings.ini").c_str());
+    sdl_disks_remember();
+    EXPECT_EQ(text_of(dir.at("settings.ini")), "");
+
+    // The next start reads the archive once.
+    put(dir.at("settings.ini"), Bytes(four_keys.begin(), four_keys.end()));
+    sdl_disks_release();
+    ASSERT_EQ(sdl_disks_init_game(&game_def, t.rows, std::size(t.rows), dir.at("").c_str()), 0);
+    ASSERT_EQ(sdl_settings_load(dir.at("settings.ini").c_str()), 0);
+    reports.clear();
+    uint64_t before = sdl_image_inflated;
+    sdl_disks_offer_remembered(collect);
+    EXPECT_EQ(sdl_image_inflated - before, 4u * 901120);
+    EXPECT_EQ(reports, (Reports{{0, "all.zip:1.adf: Disk 1, verified dump"},
+                                {0, "all.zip:2.adf: Disk 2, known dump"},
+                                {0, "all.zip:3.adf: Disk 3, known dump"},
+                                {0, "all.zip:4.adf: Disk 4, known dump"}}));
+
+    // A remembered path that conflicts is information, "not used"; roles that
+    // have an image or an empty path are not offered.
+    put(dir.at("one.adf"), t.tw1);
+    put(dir.at("mlt.adf"), t.tw2m);
+    sdl_disks_release();
+    ASSERT_EQ(sdl_disks_init_game(&game_def, t.rows, std::size(t.rows), dir.at("").c_str()), 0);
+    ASSERT_EQ(sdl_settings_load(dir.at("absent.ini").c_str()), 0);
+    sdl_settings_set("disk.disk1", dir.at("one.adf").c_str());
+    sdl_settings_set("disk.disk2", dir.at("mlt.adf").c_str());
+    sdl_settings_set("disk.disk3", "");
+    sdl_settings_set("disk.disk4", dir.at("one.adf").c_str());
+    reports.clear();
+    sdl_disks_offer_remembered(collect);
+    EXPECT_EQ(reports, (Reports{{0, "one.adf: Disk 1, verified dump"},
+                                {0, "mlt.adf: not used, it does not go with Disk 1, One (four)"}}));
+    EXPECT_EQ(sdl_roles[1].data, nullptr);
 }
 
 }  // namespace

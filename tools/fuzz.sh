@@ -9,7 +9,9 @@
 # core. Corpora live in build-fuzz/corpus/<target> and grow from run to run;
 # the seeds in them are rewritten from the project's own fixtures first.
 # Findings (crash-*, leak-*, timeout-*, oom-*) go to build-fuzz/artifacts/<target>/
-# and logs to build-fuzz/logs/<target>.log; reproduce one with
+# and logs to build-fuzz/logs/<target>.log; every run adds a line (date, target,
+# executions, seconds, result) to build-fuzz/logs/runs.txt, so the executions
+# of several runs can be added up. Reproduce a finding with
 #   build-fuzz/<target> build-fuzz/artifacts/<target>/crash-...
 # Exit status 1 when any target crashed, leaked, timed out or ran out of memory.
 set -euo pipefail
@@ -70,6 +72,8 @@ for t in "${targets[@]}"; do
     if [ -n "$report" ]; then echo "$report"; else tail -n 40 "$log"; fi
     ls -1 "$artifacts" | sed "s|^|   $artifacts/|"
   fi
+  printf '%s %-13s %10s runs %6ss %s\n' "$(date -u +%FT%TZ)" "$t" "${runs:-?}" "$took" \
+    "$([ "$status" -eq 0 ] && echo ok || echo FAILED)" >>"$dir/logs/runs.txt"
   summary+=("$(printf '%-13s %-6s %10s runs %8s exec/s %6ss' "$t" "$([ "$status" -eq 0 ] && echo ok || echo FAILED)" \
     "${runs:-?}" "${rate:-?}" "$took")")
 done
