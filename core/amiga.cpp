@@ -102,15 +102,44 @@ void amiga_fatal(Machine *m, const char *format, ...)
     m->fatal = 1;
 }
 
-// Bit by bit: used for disk identification and state headers, not per frame.
+// The reflected CRC-32 (polynomial 0xEDB88320), eight bytes per step through
+// eight tables: every image offered and every state saved or loaded runs it
+// over whole 880 KB disks.
+namespace {
+
+struct Crc32Tables {
+    uint32_t t[8][256];
+};
+
+constexpr Crc32Tables crc32_tables_make()
+{
+    Crc32Tables c{};
+    for (uint32_t i = 0; i < 256; i++) {
+        uint32_t crc = i;
+        for (int bit = 0; bit < 8; bit++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        c.t[0][i] = crc;
+    }
+    for (uint32_t i = 0; i < 256; i++)
+        for (int k = 1; k < 8; k++) c.t[k][i] = (c.t[k - 1][i] >> 8) ^ c.t[0][c.t[k - 1][i] & 0xFF];
+    return c;
+}
+
+constexpr Crc32Tables crc32_tables = crc32_tables_make();
+
+}  // namespace
+
 uint32_t amiga_crc32(const void *bytes, size_t length)
 {
     if (length == 0) return 0;
     const uint8_t *p = static_cast<const uint8_t *>(bytes);
+    const auto &t = crc32_tables.t;
     uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < length; i++) {
-        crc ^= p[i];
-        for (int bit = 0; bit < 8; bit++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    for (; length >= 8; p += 8, length -= 8) {
+        uint32_t lo = crc ^ (uint32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24);
+        uint32_t hi = (uint32_t)(p[4] | p[5] << 8 | p[6] << 16 | (uint32_t)p[7] << 24);
+        crc = t[7][lo & 0xFF] ^ t[6][lo >> 8 & 0xFF] ^ t[5][lo >> 16 & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
+              t[2][hi >> 8 & 0xFF] ^ t[1][hi >> 16 & 0xFF] ^ t[0][hi >> 24];
     }
+    for (; length > 0; p++, length--) crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
     return ~crc;
 }

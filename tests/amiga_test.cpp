@@ -176,6 +176,7 @@ TEST(AmigaCrc32, MatchesZlib)
         {"one byte", all_bytes.data() + 0x61, 1},
         {"check string", reinterpret_cast<const uint8_t *>(check.data()), check.size()},
         {"all byte values", all_bytes.data(), all_bytes.size()},
+        {"unaligned start, odd length", all_bytes.data() + 3, 250},
         {"ones", ff, sizeof ff},
         {"disk image", image.data(), image.size()},
     };

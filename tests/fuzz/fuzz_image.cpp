@@ -74,5 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (role >= (int32_t)game_def.disk_count || (role >= 0 && !sdl_roles[role].data && sdl_disks_ready()))
             fuzz::die("image", "boot drive without an image");
     unlink(path.c_str());
+    // Every buffer is freed again: an input that allocates more than it frees
+    // is then a real leak, and libFuzzer does not rerun every input to check.
+    sdl_disks_release();
     return 0;
 }
