@@ -81,9 +81,20 @@ void amiga_logf(Machine *m, const char *format, ...)
 // problems stays visible rather than going silent.
 void amiga_log_once(Machine *m, uint32_t key, const char *format, ...)
 {
-    for (uint32_t i = 0; i < m->log_key_count; i++)
-        if (m->log_keys[i] == key) return;
-    if (m->log_key_count < (uint32_t)AMIGA_LOG_KEYS) m->log_keys[m->log_key_count++] = key;
+    // Looked up through a hash index: code running wild through unmapped
+    // memory calls this on every fetch, with the table full.
+    constexpr uint32_t slots = 2 * AMIGA_LOG_KEYS;
+    static_assert((slots & (slots - 1)) == 0 && AMIGA_LOG_KEYS < 256);
+    uint32_t h = (key * 0x9E3779B1u) >> 24 & (slots - 1);
+    for (uint32_t probe = 0; probe < slots; probe++, h = (h + 1) & (slots - 1)) {
+        uint32_t at = m->log_index[h];
+        if (at == 0 || at > m->log_key_count) break;
+        if (m->log_keys[at - 1] == key) return;
+    }
+    if (m->log_key_count < (uint32_t)AMIGA_LOG_KEYS) {
+        m->log_keys[m->log_key_count++] = key;
+        m->log_index[h] = (uint8_t)m->log_key_count;
+    }
     if (!m->log_fn) return;
     va_list args;
     va_start(args, format);

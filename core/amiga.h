@@ -126,8 +126,11 @@ struct Machine {
     uint32_t frame[FRAME_HEIGHT][FRAME_WIDTH];  // 0x00RRGGBB
     uint32_t fatal;          // latched; nothing clears it
     char fatal_msg[AMIGA_MSG_MAX];
-    uint32_t log_keys[AMIGA_LOG_KEYS];
+    uint32_t log_keys[AMIGA_LOG_KEYS];  // in the order they were first seen
     uint32_t log_key_count;
+    // Open-addressed index over log_keys: 1 + a position, 0 = free. An entry
+    // at or past log_key_count counts as free.
+    uint8_t log_index[2 * AMIGA_LOG_KEYS];
     AmigaLogFn log_fn;       // null = silent
 };
 

@@ -113,20 +113,36 @@ TEST_F(AmigaTest, LogOnceReportsEachKeyOnce)
 }
 
 // The table keeps 128 keys; a new key after that reports every time, while
-// the remembered ones stay silent.
+// the remembered ones stay silent. The key families differ in which bits
+// vary, so the lookup index meets long collision chains as well; emptying
+// the table forgets every key.
 TEST_F(AmigaTest, LogOnceWithAFullTableReportsNewKeysEveryTime)
 {
-    for (uint32_t k = 0; k < 128; k++) amiga_log_once(m, 0x60000000 + k, "first %u", k);
-    EXPECT_EQ(lines.size(), 128u);
-    EXPECT_EQ(m->log_key_count, 128u);
-    lines.clear();
-    for (int round = 0; round < 3; round++) {
-        amiga_log_once(m, 0x70000000, "new key");
-        amiga_log_once(m, 0x60000000, "old key");
-        amiga_log_once(m, 0x6000007F, "old key");
+    struct Family {
+        const char *name;
+        uint32_t (*key)(uint32_t k);
+    } families[] = {
+        {"consecutive", [](uint32_t k) { return 0x60000000 + k; }},
+        {"top byte", [](uint32_t k) { return k << 24; }},
+        {"4 KB pages", [](uint32_t k) { return 0x20000000 + (k << 12); }},
+    };
+    for (const Family &f : families) {
+        SCOPED_TRACE(f.name);
+        m->log_key_count = 0;
+        lines.clear();
+        for (uint32_t k = 0; k < 128; k++) amiga_log_once(m, f.key(k), "first %u", k);
+        for (uint32_t k = 0; k < 128; k++) amiga_log_once(m, f.key(k), "again %u", k);
+        EXPECT_EQ(lines.size(), 128u);
+        EXPECT_EQ(m->log_key_count, 128u);
+        lines.clear();
+        for (int round = 0; round < 3; round++) {
+            amiga_log_once(m, f.key(200), "new key");
+            amiga_log_once(m, f.key(0), "old key");
+            amiga_log_once(m, f.key(127), "old key");
+        }
+        EXPECT_EQ(lines, Lines({"new key", "new key", "new key"}));
+        EXPECT_EQ(m->log_key_count, 128u);
     }
-    EXPECT_EQ(lines, Lines({"new key", "new key", "new key"}));
-    EXPECT_EQ(m->log_key_count, 128u);
 }
 
 TEST_F(AmigaTest, LogOnceRemembersKeysWithoutASink)
