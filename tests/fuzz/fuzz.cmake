@@ -10,11 +10,13 @@ set(FUZZ_TARGETS fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine)
 # per-pixel loops and the interpreter's execution: there it took two thirds
 # of a machine run, and its compares (beam positions, page and alignment
 # tests on every access, the CRC-32 loop over whole disks) steer nothing the
-# input decides.
+# input decides. The bus's address decoding is left out too: guest code
+# computes those addresses, and the machine target's input reaches every
+# register directly through its write list.
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/core/denise.cpp ${CMAKE_SOURCE_DIR}/core/paula.cpp ${CMAKE_SOURCE_DIR}/core/sched.cpp
   ${CMAKE_SOURCE_DIR}/core/copper.cpp ${CMAKE_SOURCE_DIR}/core/blitter.cpp ${CMAKE_SOURCE_DIR}/core/run.cpp
-  ${CMAKE_SOURCE_DIR}/core/interp.cpp ${CMAKE_SOURCE_DIR}/core/amiga.cpp
+  ${CMAKE_SOURCE_DIR}/core/interp.cpp ${CMAKE_SOURCE_DIR}/core/amiga.cpp ${CMAKE_SOURCE_DIR}/core/mem.cpp
   TARGET_DIRECTORY embercove_core PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/m68k/m68k.cpp ${CMAKE_SOURCE_DIR}/m68k/ops_move.cpp
   ${CMAKE_SOURCE_DIR}/m68k/ops_arith.cpp ${CMAKE_SOURCE_DIR}/m68k/ops_logic.cpp ${CMAKE_SOURCE_DIR}/m68k/ops_flow.cpp
