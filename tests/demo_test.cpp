@@ -15,21 +15,11 @@
 #include <vector>
 
 #include "png_reader.h"
+#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Dir {
-    fs::path p;
-    Dir()
-    {
-        char tmpl[] = "/tmp/demo_test_XXXXXX";
-        p = mkdtemp(tmpl);
-    }
-    ~Dir() { fs::remove_all(p); }
-    std::string at(const std::string &name) const { return (p / name).string(); }
-};
 
 std::string slurp(const std::string &path)
 {
@@ -78,7 +68,7 @@ struct DemoRun {
 // Boots TW1 with TW2 in DF1 for `frames` frames, with an optional script.
 DemoRun boot_demo(int frames, const std::string &script = "")
 {
-    Dir d;
+    TempDir d;
     std::string cmd = "'" TILTWORKSAGA_BIN "' --headless --frames " + std::to_string(frames) + " --pref '" +
                       d.at("pref") + "' --dump '" + d.at("chip.bin") + "'";
     if (!script.empty()) {
@@ -195,7 +185,7 @@ TEST(Demo, ReactsToKeysThroughItsOwnKeyboardHandler)
 // goes on exactly as it did after the save.
 TEST(Demo, ScreenAndStateFromAScript)
 {
-    Dir d;
+    TempDir d;
     FILE *f = std::fopen(d.at("s.txt").c_str(), "wb");
     std::fputs("wait 200\nshot a\nstate save\nwait 40\nshot b\nstate load\nwait 40\nshot c\n", f);
     std::fclose(f);

@@ -18,22 +18,12 @@
 #include "cli.h"
 #include "guest_blobs.h"
 #include "png_reader.h"
+#include "temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
-
-struct Dir {
-    fs::path p;
-    Dir()
-    {
-        char tmpl[] = "/tmp/frontend_cli_XXXXXX";
-        p = mkdtemp(tmpl);
-    }
-    ~Dir() { fs::remove_all(p); }
-    std::string at(const std::string &name) const { return (p / name).string(); }
-};
 
 void put(const std::string &path, const Bytes &b)
 {
@@ -70,7 +60,7 @@ struct Result {
 // after an optional environment prefix.
 Result run(const std::vector<std::string> &args, const std::string &env = "")
 {
-    Dir d;
+    TempDir d;
     std::string cmd = env + "'" TILTWORKSAGA_BIN "'";
     for (const std::string &a : args) cmd += " '" + a + "'";
     cmd += " >'" + d.at("out") + "' 2>'" + d.at("err") + "' </dev/null";
@@ -170,7 +160,7 @@ TEST(Cli, CommandLinesAndExitCodes)
          "cannot read /nonexistent/s.txt\n"},
     };
     for (const Case &c : cases) {
-        Dir pref;
+        TempDir pref;
         std::vector<std::string> args = c.args;
         std::string line;
         for (std::string &a : args) {
@@ -188,7 +178,7 @@ TEST(Cli, CommandLinesAndExitCodes)
 
 TEST(Cli, SingleMinusArgumentsAreImagesAndSeventeenAreTooMany)
 {
-    Dir pref;
+    TempDir pref;
     // "-x" is an image path: offering it fails (no such file), not the parse.
     Result r = run({"--headless", "--pref", pref.p.string(), "-x"});
     EXPECT_EQ(r.code, 2);
@@ -254,7 +244,7 @@ TEST(Cli, PreferenceFolderEndsInOneSeparator)
 
 TEST(Cli, DefaultPreferenceFolderIsCreatedInTheUsersDataFolder)
 {
-    Dir home;
+    TempDir home;
     Result r = run({"--headless"}, "env -u XDG_DATA_HOME HOME='" + home.p.string() + "' ");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "Tiltworks AGA is missing: Disk 1, Disk 2\n");
@@ -265,7 +255,7 @@ TEST(Cli, DefaultPreferenceFolderIsCreatedInTheUsersDataFolder)
 // reported and not retried.
 TEST(Cli, FlushWritesDirtyDisksOnce)
 {
-    Dir d;
+    TempDir d;
     static uint8_t buffer[901120];
     for (size_t i = 0; i < sizeof buffer; i++) buffer[i] = static_cast<uint8_t>(i * 7);
     amiga_init(&machine);
@@ -311,7 +301,7 @@ const Bytes kMarkerBoot = {
 
 TEST(Cli, ScriptFileIsCutAt65535Bytes)
 {
-    Dir d;
+    TempDir d;
     Bytes script(70000);
     for (size_t i = 0; i < script.size(); i++) script[i] = static_cast<uint8_t>('a' + i % 26);
     put(d.at("s.txt"), script);
@@ -332,7 +322,7 @@ TEST(Cli, ScriptFileIsCutAt65535Bytes)
 // loops; 100 frames later the run ends with exit 0.
 TEST(Cli, HeadlessRunOfOwnDisks)
 {
-    Dir d;
+    TempDir d;
     put(d.at("tw1.adf"), disk("TW1", kMarkerBoot));
     put(d.at("tw2.adf"), disk("TW2", {}));
     Result r = run({d.at("tw2.adf"), "--headless", "--pref", d.at("pref"), "--frames", "100", "--dump", d.at("chip.bin"),
@@ -361,7 +351,7 @@ TEST(Cli, HeadlessRunOfOwnDisks)
 // the script's exit codes.
 TEST(Cli, ScriptShotsAndStates)
 {
-    Dir d;
+    TempDir d;
     put(d.at("tw1.adf"), disk("TW1", Bytes(guest_cli_colours, guest_cli_colours + guest_cli_colours_size)));
     put(d.at("tw2.adf"), disk("TW2", {}));
     auto script = [&](const std::string &text) {
@@ -420,7 +410,7 @@ TEST(Cli, ScriptShotsAndStates)
 // statistics as after any run.
 TEST(Cli, FatalBootReportsRegisters)
 {
-    Dir d;
+    TempDir d;
     const Bytes boot = {
         0x70, 0x2A,              // moveq #42,d0
         0x7E, 0xFF,              // moveq #-1,d7
@@ -503,7 +493,7 @@ void forge_crc(Bytes &b, uint32_t target)
 // ZIP holding both.
 TEST(Cli, HeadlessRunOfPackedDisks)
 {
-    Dir d;
+    TempDir d;
     Bytes tw1 = disk("TW1", kMarkerBoot), tw2 = disk("TW2", {});
     put_gzip(d.at("tw1.adz"), tw1);
     put(d.at("tw2.adf"), tw2);
@@ -532,7 +522,7 @@ TEST(Cli, HeadlessRunOfPackedDisks)
 // errors: exit 2 before anything boots, the good images still reported.
 TEST(Cli, HeadlessRefusesBadMembersAndMixedSets)
 {
-    Dir d;
+    TempDir d;
     Bytes tw1 = disk("TW1", kMarkerBoot), tw2 = disk("TW2", {});
     put_zip(d.at("bad.zip"), {{"tw1.adf", &tw1}, {"tw2.adf", &tw2}}, true);
     Bytes z = get(d.at("bad.zip"));

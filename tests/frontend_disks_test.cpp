@@ -22,6 +22,7 @@
 #include "hle_disk.h"
 #include "image.h"
 #include "settings.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -37,17 +38,6 @@ Bytes adf(const char *volume, const char *file_text = "x")
 }
 
 uint32_t crc(const Bytes &b) { return static_cast<uint32_t>(::crc32(0, b.data(), static_cast<uInt>(b.size()))); }
-
-struct Dir {
-    fs::path p;
-    Dir()
-    {
-        char tmpl[] = "/tmp/frontend_disks_XXXXXX";
-        p = mkdtemp(tmpl);
-    }
-    ~Dir() { fs::remove_all(p); }
-    std::string at(const std::string &name) const { return (p / name).string(); }
-};
 
 void put(const std::string &path, const Bytes &b)
 {
@@ -75,7 +65,7 @@ std::string text_of(const std::string &path)
 }
 
 // Gzip through zlib's file API.
-Bytes gzip(const Bytes &data, const Dir &d)
+Bytes gzip(const Bytes &data, const TempDir &d)
 {
     std::string path = d.at("tmp.gz");
     gzFile g = gzopen(path.c_str(), "wb9");
@@ -87,7 +77,7 @@ Bytes gzip(const Bytes &data, const Dir &d)
 }
 
 // A ZIP through libzip's writing API (members deflated).
-Bytes zip(const std::vector<std::pair<std::string, Bytes>> &members, const Dir &d)
+Bytes zip(const std::vector<std::pair<std::string, Bytes>> &members, const TempDir &d)
 {
     std::string path = d.at("tmp.zip");
     int err = 0;
@@ -119,7 +109,7 @@ void le32(Bytes &b, size_t at, uint32_t v)
 
 class Disks : public ::testing::Test {
 protected:
-    Dir dir;
+    TempDir dir;
     void SetUp() override
     {
         reports.clear();

@@ -15,22 +15,12 @@
 #include "cli.h"
 #include "png.h"
 #include "png_reader.h"
+#include "temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
-
-struct Dir {
-    fs::path p;
-    Dir()
-    {
-        char tmpl[] = "/tmp/frontend_png_XXXXXX";
-        p = mkdtemp(tmpl);
-    }
-    ~Dir() { fs::remove_all(p); }
-    std::string at(const std::string &name) const { return (p / name).string(); }
-};
 
 Bytes get(const std::string &path)
 {
@@ -43,7 +33,7 @@ Bytes get(const std::string &path)
     return b;
 }
 
-PngImage decode(const Dir &d, const std::string &png) { return png_decode(d.p.string(), png); }
+PngImage decode(const TempDir &d, const std::string &png) { return png_decode(d.p.string(), png); }
 
 uint32_t pattern(int row, int col, uint32_t seed)
 {
@@ -86,7 +76,7 @@ TEST(Png, WrittenImagesReadBackWithZlib)
         {{0, 0, 28, 771}, 0, "1:65535"},                                       // exactly one full block
         {{334, 0, 1, 16384}, 1, "0:65535,1:1"},                                // one byte more
     };
-    Dir d;
+    TempDir d;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x" << c.rect.h);
         fill(static_cast<uint32_t>(c.rect.w * 7 + c.rect.h), c.field);
@@ -101,7 +91,7 @@ TEST(Png, WrittenImagesReadBackWithZlib)
 
 TEST(Png, RectanglesTheBuffersCannotHoldAreRefused)
 {
-    Dir d;
+    TempDir d;
     std::string png = d.at("old.png");
     FILE *f = std::fopen(png.c_str(), "wb");
     std::fputs("older shot", f);
@@ -134,7 +124,7 @@ void stripes(uint32_t base)
 
 TEST(Png, ShotWritesAndOverwritesTheNamedFile)
 {
-    Dir d;
+    TempDir d;
     RunOptions o{};
     std::snprintf(o.shot_dir, sizeof o.shot_dir, "%s", d.at("shots").c_str());
     std::string path = d.at("shots") + "/frame-000042.png";
@@ -165,7 +155,7 @@ TEST(Png, ShotWritesAndOverwritesTheNamedFile)
 
 TEST(Png, ShotFailuresNameThePath)
 {
-    Dir d;
+    TempDir d;
     FILE *f = std::fopen(d.at("file").c_str(), "wb");
     std::fclose(f);
     RunOptions o{};

@@ -13,22 +13,12 @@
 
 #include "amiga.h"
 #include "settings.h"
+#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Table = std::vector<std::pair<std::string, std::string>>;
-
-struct Dir {
-    fs::path p;
-    Dir()
-    {
-        char tmpl[] = "/tmp/frontend_settings_XXXXXX";
-        p = mkdtemp(tmpl);
-    }
-    ~Dir() { fs::remove_all(p); }
-    std::string at(const std::string &name) const { return (p / name).string(); }
-};
 
 void put(const std::string &path, const std::string &text)
 {
@@ -58,7 +48,7 @@ Table table()
 
 TEST(Settings, ReadingTheFile)
 {
-    Dir d;
+    TempDir d;
     std::string long_key(70, 'k'), long_value(1100, 'v');
     struct Case {
         const char *what;
@@ -99,7 +89,7 @@ TEST(Settings, ReadingTheFile)
 
 TEST(Settings, SixtyFourKeysAtMost)
 {
-    Dir d;
+    TempDir d;
     std::string text;
     for (int i = 0; i < 70; i++) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
     put(d.at("settings.ini"), text);
@@ -119,7 +109,7 @@ TEST(Settings, SixtyFourKeysAtMost)
 
 TEST(Settings, WritingKeepsUnknownKeysAndOrder)
 {
-    Dir d;
+    TempDir d;
     put(d.at("settings.ini"), "# a comment\r\nzeta=1\r\nscale=integer\r\nfuture.key= spaced \r\n");
     ASSERT_EQ(sdl_settings_load(d.at("settings.ini").c_str()), 0);
     std::string too_long(1024, 'x');
@@ -168,7 +158,7 @@ GameDef hack_def()
 
 TEST(Settings, ApplyReadsSettingsAndHacks)
 {
-    Dir d;
+    TempDir d;
     auto owner = std::make_unique<Machine>();
     Machine *m = amiga_init(owner.get());
     GameDef def = hack_def();
@@ -217,7 +207,7 @@ TEST(Settings, ApplyReadsSettingsAndHacks)
 
 TEST(Settings, ChoosingSavesOnlyChanges)
 {
-    Dir d;
+    TempDir d;
     auto owner = std::make_unique<Machine>();
     Machine *m = amiga_init(owner.get());
     GameDef def = hack_def();
