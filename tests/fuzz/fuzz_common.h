@@ -131,6 +131,25 @@ struct Pristine {
     }
 };
 
+// A machine booted from `bootblock` on TW1 with a blank TW2 in DF1, two
+// frames in, kept as a pristine copy; the disks' copies tell what the
+// machine wrote to them.
+struct IdleMachine {
+    GuardedMachine box;
+    Pristine pristine;
+    Bytes disk1, disk2, disk1_copy, disk2_copy;
+
+    IdleMachine(const uint8_t *bootblock, size_t size, bool writable)
+        : disk1(make_disk("TW1", bootblock, size)), disk2(make_disk("TW2", nullptr, 0)), disk1_copy(disk1),
+          disk2_copy(disk2)
+    {
+        boot(box.m, disk1, disk2, writable);
+        run_frames(box.m, 2);
+        if (box.m->fatal) die("machine", box.m->fatal_msg);
+        pristine.take(box.m);
+    }
+};
+
 // Reads a whole file; empty when it cannot be read.
 inline Bytes read_file(const char *path)
 {

@@ -37,9 +37,7 @@ constexpr uint32_t USER_STACK = 0x7F000;
 constexpr int FRAMES = 3;
 constexpr int WRITES_MAX = 63;
 
-fuzz::GuardedMachine *box;
-fuzz::Pristine *pristine;
-Bytes disk1, disk2, disk1_copy, disk2_copy;
+fuzz::IdleMachine *idle;
 
 struct Write {
     uint8_t control;
@@ -71,24 +69,15 @@ bool all_zero(const void *p, size_t n)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    box = new fuzz::GuardedMachine;
-    pristine = new fuzz::Pristine;
-    disk1 = fuzz::make_disk("TW1", guest_fuzz_idle, guest_fuzz_idle_size);
-    disk2 = fuzz::make_disk("TW2", nullptr, 0);
-    disk1_copy = disk1;
-    disk2_copy = disk2;
-    fuzz::boot(box->m, disk1, disk2);
-    fuzz::run_frames(box->m, 2);
-    if (box->m->fatal) fuzz::die("machine", box->m->fatal_msg);
-    pristine->take(box->m);
+    idle = new fuzz::IdleMachine(guest_fuzz_idle, guest_fuzz_idle_size, false);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 3) return 0;
-    Machine *m = box->m;
-    pristine->restore(m);
+    Machine *m = idle->box.m;
+    idle->pristine.restore(m);
 
     size_t i = 0;
     const uint8_t flags = data[i++];
@@ -130,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         amiga_run_frame(m);
     }
 
-    if (!box->guards_intact()) fuzz::die("machine", "a write outside the machine record");
-    if (disk1 != disk1_copy || disk2 != disk2_copy) fuzz::die("machine", "a read-only disk image changed");
+    if (!idle->box.guards_intact()) fuzz::die("machine", "a write outside the machine record");
+    if (idle->disk1 != idle->disk1_copy || idle->disk2 != idle->disk2_copy)
+        fuzz::die("machine", "a read-only disk image changed");
     if (!all_zero(&machine, sizeof machine)) fuzz::die("machine", "the global machine record changed");
     return 0;
 }

@@ -18,9 +18,7 @@ constexpr size_t TEXT_MAX = 65535;
 constexpr int TICKS_MAX = 120;
 constexpr int SIDE_EFFECTS_MAX = 32;
 
-fuzz::GuardedMachine *box;
-fuzz::Pristine *pristine;
-Bytes disk1, disk2, disk1_copy, disk2_copy;
+fuzz::IdleMachine *idle;
 char text[TEXT_MAX + 1];
 uint8_t *state_buffer;
 size_t state_length;
@@ -30,26 +28,17 @@ ScriptState script;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    box = new fuzz::GuardedMachine;
-    pristine = new fuzz::Pristine;
-    disk1 = fuzz::make_disk("TW1", guest_fuzz_idle, guest_fuzz_idle_size);
-    disk2 = fuzz::make_disk("TW2", nullptr, 0);
-    disk1_copy = disk1;
-    disk2_copy = disk2;
     // Writable, as in fuzz_state: a state load would check a read-only
     // image's CRC-32 every time.
-    fuzz::boot(box->m, disk1, disk2, true);
-    fuzz::run_frames(box->m, 2);
-    if (box->m->fatal) fuzz::die("machine", box->m->fatal_msg);
-    pristine->take(box->m);
+    idle = new fuzz::IdleMachine(guest_fuzz_idle, guest_fuzz_idle_size, true);
     state_buffer = new uint8_t[STATE_SIZE];
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Machine *m = box->m;
-    pristine->restore(m);
+    Machine *m = idle->box.m;
+    idle->pristine.restore(m);
     size_t n = size < TEXT_MAX ? size : TEXT_MAX;
     std::memcpy(text, data, n);
     text[n] = '\0';
@@ -81,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!std::memchr(script.message, 0, sizeof script.message)) fuzz::die("script", "message not terminated");
 
-    if (!box->guards_intact()) fuzz::die("script", "a write outside the machine record");
-    if (disk1 != disk1_copy) std::memcpy(disk1.data(), disk1_copy.data(), AMIGA_ADF_SIZE);
-    if (disk2 != disk2_copy) std::memcpy(disk2.data(), disk2_copy.data(), AMIGA_ADF_SIZE);
+    if (!idle->box.guards_intact()) fuzz::die("script", "a write outside the machine record");
+    if (idle->disk1 != idle->disk1_copy) std::memcpy(idle->disk1.data(), idle->disk1_copy.data(), AMIGA_ADF_SIZE);
+    if (idle->disk2 != idle->disk2_copy) std::memcpy(idle->disk2.data(), idle->disk2_copy.data(), AMIGA_ADF_SIZE);
     return 0;
 }
