@@ -79,7 +79,7 @@ void amiga_logf(Machine *m, const char *format, ...)
 // Keys are remembered while the table has room. Once it is full a new key
 // cannot be remembered, so it reports every time: a flood of distinct
 // problems stays visible rather than going silent.
-void amiga_log_once(Machine *m, uint32_t key, const char *format, ...)
+bool amiga_log_key_new(Machine *m, uint32_t key)
 {
     // Looked up through a hash index: code running wild through unmapped
     // memory calls this on every fetch, with the table full.
@@ -89,13 +89,18 @@ void amiga_log_once(Machine *m, uint32_t key, const char *format, ...)
     for (uint32_t probe = 0; probe < slots; probe++, h = (h + 1) & (slots - 1)) {
         uint32_t at = m->log_index[h];
         if (at == 0 || at > m->log_key_count) break;
-        if (m->log_keys[at - 1] == key) return;
+        if (m->log_keys[at - 1] == key) return false;
     }
     if (m->log_key_count < (uint32_t)AMIGA_LOG_KEYS) {
         m->log_keys[m->log_key_count++] = key;
         m->log_index[h] = (uint8_t)m->log_key_count;
     }
-    if (!m->log_fn) return;
+    return true;
+}
+
+void amiga_log_once(Machine *m, uint32_t key, const char *format, ...)
+{
+    if (!amiga_log_key_new(m, key) || !m->log_fn) return;
     va_list args;
     va_start(args, format);
     log_line(m, format, args);

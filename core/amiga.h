@@ -181,8 +181,11 @@ void amiga_joystick(Machine *m, int port, uint8_t bits);
 
 // Formats one line (truncated to 511 characters) and hands it to log_fn.
 void amiga_logf(Machine *m, const char *format, ...) AMIGA_PRINTF(2, 3);
-// Reports at most once per key while the key table has room; once it is full
-// every new key reports each time.
+// True when `key` has not been reported yet, and notes it while the key table
+// has room; once it is full every new key is new each time. Hot paths test
+// this before formatting: a variadic call costs more than the lookup.
+bool amiga_log_key_new(Machine *m, uint32_t key);
+// Reports at most once per key (as amiga_log_key_new decides).
 void amiga_log_once(Machine *m, uint32_t key, const char *format, ...) AMIGA_PRINTF(3, 4);
 // Latches the first fatal error; later ones are dropped. Does not log.
 void amiga_fatal(Machine *m, const char *format, ...) AMIGA_PRINTF(2, 3);

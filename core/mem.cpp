@@ -51,7 +51,7 @@ static void catch_up(Machine *m)
 
 static void report_odd(Machine *m, uint32_t a)
 {
-    amiga_log_once(m, LOG_KEY_ODD_ACCESS, "word access at odd address 0x%06X", a);
+    if (amiga_log_key_new(m, LOG_KEY_ODD_ACCESS)) amiga_logf(m, "word access at odd address 0x%06X", a);
 }
 
 static uint32_t next(uint32_t a, uint32_t step)
@@ -84,7 +84,7 @@ uint8_t mem_io_read8(Machine *m, uint32_t address)
         return (uint8_t)((a & 1) ? word : word >> 8);
     }
     if (a >= HLE_TRAP_BASE && a <= HLE_TRAP_LIMIT) return 0;
-    amiga_log_once(m, LOG_KEY_UNMAPPED_READ + (a >> 12), "read from unmapped 0x%06X", a);
+    if (amiga_log_key_new(m, LOG_KEY_UNMAPPED_READ + (a >> 12))) amiga_logf(m, "read from unmapped 0x%06X", a);
     return 0;
 }
 
@@ -110,7 +110,7 @@ void mem_io_write8(Machine *m, uint32_t address, uint8_t value)
         custom_write(m, a & CUSTOM_REG_MASK, (uint16_t)(value * 0x0101), 0);
         return;
     }
-    amiga_log_once(m, LOG_KEY_UNMAPPED_WRITE + (a >> 12), "write to unmapped 0x%06X", a);
+    if (amiga_log_key_new(m, LOG_KEY_UNMAPPED_WRITE + (a >> 12))) amiga_logf(m, "write to unmapped 0x%06X", a);
 }
 
 // ---------------------------------------------------------------------------
