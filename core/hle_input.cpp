@@ -9,7 +9,6 @@
 
 inline constexpr uint32_t IE_NEXTEVENT = 0;
 inline constexpr uint32_t IE_SIZE = 22;
-inline constexpr uint32_t INPUT_QUEUE_MAX = 16;
 
 int hle_in_call(Machine *, uint32_t)
 {

@@ -3,6 +3,9 @@
 
 #include "hle.h"
 
+// The queue's InputEvent slots at HLE_INPUT_EVENTS.
+inline constexpr uint32_t INPUT_QUEUE_MAX = 16;
+
 // The device's vectors (handler convention of HleCall).
 int hle_in_call(Machine *m, uint32_t offset);
 // Vertical-blank hook: mouse movement and buttons become events.

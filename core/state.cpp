@@ -13,6 +13,7 @@
 #include "boot.h"
 #include "game.h"
 #include "hle_disk.h"
+#include "hle_input.h"
 #include "interp.h"
 #include "sched.h"
 
@@ -59,7 +60,6 @@ static_assert(CPU_CARRY_OFFSET < sizeof(CpuState), "the CPU block has padding at
 // scheduler catch up for as long as it says.
 constexpr uint64_t TIME_LIMIT = uint64_t{1} << 62;
 constexpr int32_t COPPER_X_LIMIT = (int32_t)SCHED_LINE_UNITS;  // cop_x is reset to 0 at every line start
-constexpr uint32_t INPUT_SLOTS = 16;     // input.device's event slots at HLE_INPUT_EVENTS
 constexpr uint32_t CON_COLUMNS_MAX = 80;  // the 640 x 256 Workbench screen in 8 x 8 cells
 constexpr uint32_t CON_LINES_MAX = 32;
 constexpr uint8_t REQ_NONE_PRESSED = 255;
@@ -159,7 +159,7 @@ bool hle_ok(SectionBytes at)
     if (h.frame_depth > (uint32_t)HLE_FRAMES_MAX || h.soft_count > (uint32_t)HLE_SOFT_MAX ||
         h.stub_count > (uint32_t)HLE_STUB_MAX || h.timer_count > (uint32_t)HLE_TIMER_MAX)
         return false;
-    if (h.input.queued > INPUT_SLOTS || h.input.taken > h.input.queued) return false;
+    if (h.input.queued > INPUT_QUEUE_MAX || h.input.taken > h.input.queued) return false;
     for (const AudioChannel &c : h.audio.channels)
         if (c.count > AUDIO_WRITES_MAX) return false;
     return dos_ok(h.dos) && console_ok(h.con);
