@@ -3,6 +3,7 @@
 # and runs one of them, or all one after the other, for SECONDS each:
 #
 #   tools/fuzz.sh [TARGET|all] [SECONDS]        (defaults: all, 600)
+#   tools/fuzz.sh totals                        (the ledger added up per target)
 #
 # Targets: fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine
 # (tests/fuzz/ says what each one drives). Each runs as one process on one
@@ -19,6 +20,18 @@ cd "$(dirname "$0")/.."
 
 all=(fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine)
 which="${1:-all}"
+ledger=build-fuzz/logs/runs.txt
+if [ "$which" = totals ]; then
+  if [ ! -f "$ledger" ]; then
+    echo "tools/fuzz.sh: $ledger: no runs recorded yet" >&2
+    exit 1
+  fi
+  # Lines: date, target, executions, "runs", seconds with an "s", result.
+  awk '{ runs[$2] += $3; secs[$2] += $5 + 0; n[$2]++; if ($6 != "ok") bad[$2]++ }
+       END { for (t in runs) printf "%-13s %12d runs %8ds %4d run(s) %d failed\n", t, runs[t], secs[t], n[t], bad[t] }' \
+    "$ledger" | sort
+  exit 0
+fi
 seconds="${2:-600}"
 if [ "$which" = all ]; then
   targets=("${all[@]}")
@@ -73,7 +86,7 @@ for t in "${targets[@]}"; do
     ls -1 "$artifacts" | sed "s|^|   $artifacts/|"
   fi
   printf '%s %-13s %10s runs %6ss %s\n' "$(date -u +%FT%TZ)" "$t" "${runs:-?}" "$took" \
-    "$([ "$status" -eq 0 ] && echo ok || echo FAILED)" >>"$dir/logs/runs.txt"
+    "$([ "$status" -eq 0 ] && echo ok || echo FAILED)" >>"$ledger"
   summary+=("$(printf '%-13s %-6s %10s runs %8s exec/s %6ss' "$t" "$([ "$status" -eq 0 ] && echo ok || echo FAILED)" \
     "${runs:-?}" "${rate:-?}" "$took")")
 done
