@@ -38,7 +38,7 @@ if [ "$which" = all ]; then
 elif [[ " ${all[*]} " == *" $which "* ]]; then
   targets=("$which")
 else
-  echo "usage: tools/fuzz.sh [TARGET|all] [SECONDS]; targets: ${all[*]}" >&2
+  echo "usage: tools/fuzz.sh [TARGET|all] [SECONDS] | tools/fuzz.sh totals; targets: ${all[*]}" >&2
   exit 2
 fi
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
