@@ -4,6 +4,8 @@
 #
 #   tools/fuzz.sh [TARGET|all] [SECONDS]        (defaults: all, 600)
 #   tools/fuzz.sh totals                        (the ledger added up per target)
+#   tools/fuzz.sh merge [TARGET|all]            (a corpus cut down to the inputs
+#                                                that keep all of its coverage)
 #
 # Targets: fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine
 # (tests/fuzz/ says what each one drives). Each runs as one process on one
@@ -32,13 +34,20 @@ if [ "$which" = totals ]; then
     "$ledger" | sort
   exit 0
 fi
-seconds="${2:-600}"
+mode=run
+if [ "$which" = merge ]; then
+  mode=merge
+  which="${2:-all}"
+  seconds=1
+else
+  seconds="${2:-600}"
+fi
 if [ "$which" = all ]; then
   targets=("${all[@]}")
 elif [[ " ${all[*]} " == *" $which "* ]]; then
   targets=("$which")
 else
-  echo "usage: tools/fuzz.sh [TARGET|all] [SECONDS] | tools/fuzz.sh totals; targets: ${all[*]}" >&2
+  echo "usage: tools/fuzz.sh [TARGET|all] [SECONDS] | tools/fuzz.sh totals | tools/fuzz.sh merge [TARGET|all]; targets: ${all[*]}" >&2
   exit 2
 fi
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
@@ -61,6 +70,31 @@ declare -A max_len=([fuzz_image]=1048576 [fuzz_state]=4096 [fuzz_script]=4096 [f
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# A grown corpus slows every run (libFuzzer's per-input bookkeeping, and the
+# replay of the whole corpus at start); merging keeps one input per feature.
+# The old corpus is replaced only once the merge has finished.
+if [ "$mode" = merge ]; then
+  for t in "${targets[@]}"; do
+    corpus="$dir/corpus/$t"
+    merged="$dir/corpus/$t.merging"
+    log="$dir/logs/$t.merge.log"
+    rm -rf "$merged"
+    mkdir -p "$merged"
+    before=$(find "$corpus" -type f | wc -l)
+    if ! "$dir/$t" -merge=1 -timeout="${timeout[$t]}" -rss_limit_mb=4096 -max_len="${max_len[$t]}" \
+        "$merged" "$corpus" >"$log" 2>&1; then
+      rm -rf "$merged"
+      echo "tools/fuzz.sh: merging $corpus failed; it is left as it was (log $log)" >&2
+      exit 1
+    fi
+    rm -rf "$corpus"
+    mv "$merged" "$corpus"
+    echo "== $t: corpus merged from $before to $(find "$corpus" -type f | wc -l) inputs"
+  done
+  exit 0
+fi
+
 failed=()
 summary=()
 for t in "${targets[@]}"; do
