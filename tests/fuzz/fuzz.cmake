@@ -22,8 +22,12 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/m68k/m68k.cpp ${CMAKE_SOURCE_DIR
   ${CMAKE_SOURCE_DIR}/m68k/ops_arith.cpp ${CMAKE_SOURCE_DIR}/m68k/ops_logic.cpp ${CMAKE_SOURCE_DIR}/m68k/ops_flow.cpp
   TARGET_DIRECTORY m68k PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 
-# The boot block of the idle machine the machine targets start from.
+# The boot block of the idle machine the machine targets start from, and
+# seed programs for the machine target: trackdisk commands and RawDoFmt
+# formats with their data in the program, where mutations reach them.
 embercove_guest(NAME fuzz_idle SOURCE ${FUZZ_DIR}/idle.s KIND bootblock)
+embercove_guest(NAME fuzz_trackdisk SOURCE ${FUZZ_DIR}/trackdisk.s KIND flat ORG 1000)
+embercove_guest(NAME fuzz_fmt SOURCE ${FUZZ_DIR}/fmt.s KIND flat ORG 1000)
 
 foreach(target ${FUZZ_TARGETS})
   add_executable(${target} ${FUZZ_DIR}/${target}.cpp)
@@ -45,7 +49,7 @@ add_dependencies(fuzz_state demo_disks)
 # builder, a booted machine's state and scripts.
 file(GLOB fuzz_core_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/*.cpp)
 file(GLOB fuzz_guest_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/guest/*.s)
-set(fuzz_seed_guests fuzz_idle demo_boot)
+set(fuzz_seed_guests fuzz_idle demo_boot fuzz_trackdisk fuzz_fmt)
 foreach(guest_src ${fuzz_guest_sources})
   get_filename_component(guest ${guest_src} NAME_WE)
   foreach(core_src ${fuzz_core_sources})

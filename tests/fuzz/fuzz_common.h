@@ -118,6 +118,15 @@ inline void run_frames(Machine *m, int n)
     for (int i = 0; i < n && !m->fatal; i++) amiga_run_frame(m);
 }
 
+// Copies an image back over what a machine wrote to it, in place: the
+// machine holds its address. True when it had changed.
+inline bool put_back(Bytes &disk, const Bytes &copy)
+{
+    if (disk == copy) return false;
+    std::memcpy(disk.data(), copy.data(), copy.size());
+    return true;
+}
+
 // A copy of a machine to put back before every input. The interpreter is
 // bound to the restored record again, as a state load leaves it.
 struct Pristine {

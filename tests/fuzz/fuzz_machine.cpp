@@ -8,6 +8,8 @@
 //     handler at 0x800 that steps over the opcode word and returns, so that
 //     code goes on past them, instead of to the system's handlers, which stop
 //     the machine.
+//     bit 5 the disk images are writable (trackdisk writes reach them; they
+//     are put back after the input), else read-only.
 //   byte 1: n, then n vectors (n & 63): a vector number byte and the 32-bit
 //     big-endian address stored for it.
 //   then: n, then n register writes (n & 63) of 4 bytes each: a control byte
@@ -18,8 +20,8 @@
 //     starts with the supervisor stack at 0x80000, the user stack at 0x7F000,
 //     and A1 and A6 as a boot block gets them (the boot IORequest, ExecBase).
 // The input's vectors are stored after those of bit 4.
-// Afterwards the guard zones around the record, the read-only disk images
-// and the unused global machine record must be unchanged.
+// Afterwards the guard zones around the record, read-only disk images and
+// the unused global machine record must be unchanged.
 #include "fuzz_common.h"
 #include "guest_blobs.h"
 #include "hle.h"
@@ -37,7 +39,7 @@ constexpr uint32_t USER_STACK = 0x7F000;
 constexpr int FRAMES = 3;
 constexpr int WRITES_MAX = 63;
 
-fuzz::IdleMachine *idle;
+fuzz::IdleMachine *idle[2];  // read-only disks, writable disks
 
 struct Write {
     uint8_t control;
@@ -69,18 +71,21 @@ bool all_zero(const void *p, size_t n)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    idle = new fuzz::IdleMachine(guest_fuzz_idle, guest_fuzz_idle_size, false);
+    idle[0] = new fuzz::IdleMachine(guest_fuzz_idle, guest_fuzz_idle_size, false);
+    idle[1] = new fuzz::IdleMachine(guest_fuzz_idle, guest_fuzz_idle_size, true);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 3) return 0;
-    Machine *m = idle->box.m;
-    idle->pristine.restore(m);
-
     size_t i = 0;
     const uint8_t flags = data[i++];
+    const bool writable = flags & 32;
+    fuzz::IdleMachine *base = idle[writable];
+    Machine *m = base->box.m;
+    base->pristine.restore(m);
+
     if (flags & 16) {
         // ADDQ.L #2,2(SP); RTE
         static const uint8_t skip[] = {0x54, 0xAF, 0x00, 0x02, 0x4E, 0x73};
@@ -119,9 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         amiga_run_frame(m);
     }
 
-    if (!idle->box.guards_intact()) fuzz::die("machine", "a write outside the machine record");
-    if (idle->disk1 != idle->disk1_copy || idle->disk2 != idle->disk2_copy)
-        fuzz::die("machine", "a read-only disk image changed");
+    if (!base->box.guards_intact()) fuzz::die("machine", "a write outside the machine record");
+    bool changed = fuzz::put_back(base->disk1, base->disk1_copy);
+    changed = fuzz::put_back(base->disk2, base->disk2_copy) || changed;
+    if (changed && !writable) fuzz::die("machine", "a read-only disk image changed");
     if (!all_zero(&machine, sizeof machine)) fuzz::die("machine", "the global machine record changed");
     return 0;
 }

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!std::memchr(script.message, 0, sizeof script.message)) fuzz::die("script", "message not terminated");
 
     if (!idle->box.guards_intact()) fuzz::die("script", "a write outside the machine record");
-    if (idle->disk1 != idle->disk1_copy) std::memcpy(idle->disk1.data(), idle->disk1_copy.data(), AMIGA_ADF_SIZE);
-    if (idle->disk2 != idle->disk2_copy) std::memcpy(idle->disk2.data(), idle->disk2_copy.data(), AMIGA_ADF_SIZE);
+    fuzz::put_back(idle->disk1, idle->disk1_copy);
+    fuzz::put_back(idle->disk2, idle->disk2_copy);
     return 0;
 }

@@ -5,8 +5,9 @@
 // fuzz_state: prefixes of a booted machine's state, and patch lists that
 //   change the values each section's checks look at;
 // fuzz_script: the demo's script and scripts of every directive;
-// fuzz_cpu, fuzz_machine: the core tests' guest programs (assembled at 0x1000)
-//   and the code of the boot blocks.
+// fuzz_cpu, fuzz_machine: the core tests' guest programs (assembled at 0x1000),
+//   the code of the boot blocks, and the trackdisk and RawDoFmt programs of
+//   tests/fuzz.
 // Seeds are rewritten on every call; the fuzzers' own finds beside them stay.
 #include "fuzz_common.h"
 #include "fuzz_seed_guests.h"
@@ -286,6 +287,10 @@ void code_seeds()
         put("fuzz_machine", g.name, cat({Bytes{0x0E, 0, 0}, code}));
         put("fuzz_machine", std::string(g.name) + "-user", cat({Bytes{0x11, 0, 0}, code}));
     }
+    // Trackdisk commands on writable disks, so that writes reach the images.
+    const Bytes trackdisk(guest_fuzz_trackdisk, guest_fuzz_trackdisk + guest_fuzz_trackdisk_size);
+    put("fuzz_machine", "fuzz_trackdisk-writable", cat({Bytes{0x2E, 0, 0}, trackdisk}));
+    put("fuzz_machine", "fuzz_trackdisk-writable-user", cat({Bytes{0x31, 0, 0}, trackdisk}));
     // A machine run in user mode whose level-3 vector comes from the input,
     // with the display and copper started by register writes.
     const Bytes loop = {0x52, 0x80, 0x60, 0xFC};  // ADDQ.L #1,D0; BRA.S *-2

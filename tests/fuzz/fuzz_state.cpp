@@ -126,8 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!result) fuzz::run_frames(m, 2);
 
     if (!b->box.guards_intact()) fuzz::die("state", "a write outside the machine record");
-    // The machine holds the buffers: copied back in place.
-    if (b->disk1 != b->disk1_copy) std::memcpy(b->disk1.data(), b->disk1_copy.data(), AMIGA_ADF_SIZE);
-    if (b->disk2 != b->disk2_copy) std::memcpy(b->disk2.data(), b->disk2_copy.data(), AMIGA_ADF_SIZE);
+    fuzz::put_back(b->disk1, b->disk1_copy);
+    fuzz::put_back(b->disk2, b->disk2_copy);
     return 0;
 }
