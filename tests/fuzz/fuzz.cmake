@@ -26,6 +26,8 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/m68k/m68k.cpp ${CMAKE_SOURCE_DIR
 # seed programs for the machine target: trackdisk commands and RawDoFmt
 # formats with their data in the program, where mutations reach them.
 embercove_guest(NAME fuzz_idle SOURCE ${FUZZ_DIR}/idle.s KIND bootblock)
+# The boot block of the state target's machine saved inside a library call.
+embercove_guest(NAME fuzz_format_wait SOURCE ${FUZZ_DIR}/format_wait.s KIND bootblock)
 embercove_guest(NAME fuzz_trackdisk SOURCE ${FUZZ_DIR}/trackdisk.s KIND flat ORG 1000)
 embercove_guest(NAME fuzz_fmt SOURCE ${FUZZ_DIR}/fmt.s KIND flat ORG 1000)
 
@@ -39,8 +41,10 @@ target_link_libraries(fuzz_image PRIVATE embercove_disks adf_builder)
 target_link_libraries(fuzz_cpu PRIVATE m68k)
 foreach(target fuzz_state fuzz_script fuzz_machine)
   target_link_libraries(${target} PRIVATE embercove_core adf_builder)
-  embercove_guest_embed(TARGET ${target} NAMES fuzz_idle)
 endforeach()
+embercove_guest_embed(TARGET fuzz_state NAMES fuzz_idle fuzz_format_wait)
+embercove_guest_embed(TARGET fuzz_script NAMES fuzz_idle)
+embercove_guest_embed(TARGET fuzz_machine NAMES fuzz_idle)
 target_compile_definitions(fuzz_state PRIVATE DEMO_DIR="${EMBERCOVE_DEMO_DIR}")
 add_dependencies(fuzz_state demo_disks)
 

@@ -3,7 +3,8 @@
 // fuzz_image: disks made with the ADF builder and the demo disks, plain,
 //   gzip-compressed and in ZIP archives (made with zlib and libzip);
 // fuzz_state: prefixes of a booted machine's state, and patch lists that
-//   change the values each section's checks look at;
+//   change the values each section's checks look at and the pending frame of
+//   a machine saved inside a library call;
 // fuzz_script: the demo's script and scripts of every directive;
 // fuzz_cpu, fuzz_machine: the core tests' guest programs (assembled at 0x1000),
 //   the code of the boot blocks, and the trackdisk and RawDoFmt programs of
@@ -182,8 +183,9 @@ void state_seeds()
     v2[8] = 2;
     put("fuzz_state", "raw-version2", cat({Bytes{0}, v2}));
 
-    // Patch lists: mode 1 idle, 3 demo; 5 / 9 one byte short / long.
-    for (uint8_t mode : {1, 3, 5, 9}) put("fuzz_state", "patch-none-" + std::to_string(mode), {mode});
+    // Patch lists: mode 1 idle, 3 demo, 17 inside a library call; 5 / 9 one
+    // byte short / long.
+    for (uint8_t mode : {1, 3, 5, 9, 17}) put("fuzz_state", "patch-none-" + std::to_string(mode), {mode});
     enum { CHIP, SLOW, CPU, CYCLES, INSNS, DONE, FRAME_COUNT, COPPER, DENISE, BLIT, PAULA, CIA_A, CIA_B, FLOPPY,
            HLE, DRIVE_ROLE, LOADS, LOAD_COUNT, LOAD_READS, KEYS, KEY_HEAD, KEY_TAIL, FRAME, FILE };
     const size_t dos = offsetof(HleState, dos), con = offsetof(HleState, con);
@@ -232,6 +234,15 @@ void state_seeds()
     // Every section's first bytes.
     for (int section = 0; section <= FILE; section++)
         put("fuzz_state", "patch-section-" + std::to_string(section), cat({Bytes{1}, patch(section, 0, {0xFF, 0xFF})}));
+    // The pending frame of the machine inside a library call: every kind, one
+    // past them, its fields, and a deeper stack than was saved.
+    const size_t frame = offsetof(HleState, frames);
+    for (uint32_t kind = 0; kind <= 9; kind++)
+        put("fuzz_state", "patch-call-kind-" + std::to_string(kind),
+            cat({Bytes{17}, patch(HLE, (uint32_t)(frame + offsetof(HleFrame, kind)), le32(kind))}));
+    put("fuzz_state", "patch-call-fields",
+        cat({Bytes{17}, patch(HLE, (uint32_t)(frame + offsetof(HleFrame, param)), Bytes(12, 0xFF))}));
+    put("fuzz_state", "patch-call-depth", cat({Bytes{17}, patch(HLE, offsetof(HleState, frame_depth), le32(2))}));
 }
 
 void script_seeds()

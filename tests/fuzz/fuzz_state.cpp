@@ -9,6 +9,8 @@
 //     ((b & 15) + 1) and that many bytes (as far as the input goes).
 //   mode bit 1: the base machine: 0 idle (a boot block that waits for ever),
 //     1 the demo disks after 150 frames.
+//   mode bit 4: instead, a machine saved inside a library call (RawDoFmt
+//     waiting on its output routine), its continuation frame pending.
 //   mode bit 2: one byte less than the state (truncated); bit 3: one more.
 // A state that loads runs two frames. Afterwards the guard zones around the
 // record must be intact. The disks are attached writable: a read-only image
@@ -32,7 +34,7 @@ struct Base {
     size_t sections[STATE_SECTIONS + 1][2];  // offset and length of each section's bytes; the last is the file
 };
 
-Base *bases[2];
+Base *bases[3];
 
 void prepare(Base *b, int frames)
 {
@@ -82,6 +84,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (bases[1]->disk1.size() != AMIGA_ADF_SIZE || bases[1]->disk2.size() != AMIGA_ADF_SIZE)
         fuzz::die(DEMO_DIR, "the demo disks are missing (build the demo_disks target)");
     prepare(bases[1], 150);
+
+    bases[2] = new Base;
+    bases[2]->disk1 = fuzz::make_disk("TW1", guest_fuzz_format_wait, guest_fuzz_format_wait_size);
+    bases[2]->disk2 = fuzz::make_disk("TW2", nullptr, 0);
+    prepare(bases[2], 5);
+    if (bases[2]->box.m->hle.frame_depth == 0) fuzz::die("base state", "not inside a library call");
     return 0;
 }
 
@@ -89,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1) return 0;
     const uint8_t mode = data[0];
-    Base *b = bases[(mode >> 1) & 1];
+    Base *b = bases[mode & 16 ? 2 : (mode >> 1) & 1];
     Machine *m = b->box.m;
     b->pristine.restore(m);
 
