@@ -475,9 +475,15 @@ static uint8_t *ram_span(Machine *m, uint32_t address, uint32_t length)
 }
 
 // A forward byte copy, so an overlapping copy upwards repeats the source as
-// exec's does; within RAM it runs on the host bytes.
-static void copy_mem(Machine *m, uint32_t from, uint32_t to, uint32_t length)
+// exec's does; within RAM it runs on the host bytes. A copy longer than the
+// 24-bit address space would only go round it again, for up to 4 GB and
+// minutes of host time in one call: it stops the machine instead.
+static void copy_mem(Machine *m, const char *call, uint32_t from, uint32_t to, uint32_t length)
 {
+    if (length > AMIGA_ADDRESS_MASK + 1) {
+        amiga_fatal(m, "exec %s: %u bytes is more than the 16 MB address space", call, length);
+        return;
+    }
     uint8_t *src = ram_span(m, from, length);
     uint8_t *dst = ram_span(m, to, length);
     if (src && dst) {
@@ -1409,8 +1415,8 @@ int hle_exec_call(Machine *m, uint32_t offset)
         return 0;
     case LVO_AVAIL_MEM: d[0] = avail_mem(m, d[1]); return 0;
     case LVO_FREE_ENTRY: free_entry(m, a[0]); return 0;
-    case LVO_COPY_MEM:
-    case LVO_COPY_MEM_QUICK: copy_mem(m, a[0], a[1], d[0]); return 0;
+    case LVO_COPY_MEM: copy_mem(m, "CopyMem", a[0], a[1], d[0]); return 0;
+    case LVO_COPY_MEM_QUICK: copy_mem(m, "CopyMemQuick", a[0], a[1], d[0]); return 0;
     case LVO_CREATE_IO_REQUEST: d[0] = create_io_request(m, a[0], d[0]); return 0;
     case LVO_CREATE_MSG_PORT: d[0] = create_msg_port(m); return 0;
     case LVO_ALLOC_VEC: d[0] = alloc_vec(m, d[0], d[1]); return 0;

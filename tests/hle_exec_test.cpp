@@ -281,6 +281,27 @@ TEST(ExecMemory, CopyMemCopiesForwardByteByByte)
     EXPECT_EQ(h.long_at(0x5100), 0x78790000u);
 }
 
+TEST(ExecMemory, CopyMemLongerThanTheAddressSpaceStopsTheMachine)
+{
+    // Byte by byte, 4 GB would take the host minutes; nothing is copied.
+    struct Case {
+        int lvo;
+        uint32_t length;
+        const char *message;
+    } cases[] = {
+        {624, 0x01000001, "exec CopyMem: 16777217 bytes is more than the 16 MB address space"},
+        {630, 0xFFFFFFFF, "exec CopyMemQuick: 4294967295 bytes is more than the 16 MB address space"},
+    };
+    for (const Case &c : cases) {
+        Exec h;
+        h.text(0x5000, "abcdef");
+        h.m->cpu.a[0] = 0x5000, h.m->cpu.a[1] = 0x5002, h.m->cpu.d[0] = c.length;
+        EXPECT_FALSE(h.call(c.lvo));
+        EXPECT_STREQ(h.m->fatal_msg, c.message);
+        EXPECT_EQ(h.string_at(0x5000), "abcdef");
+    }
+}
+
 TEST(ExecMemory, CreateIORequestAndCreateMsgPort)
 {
     Exec h;
