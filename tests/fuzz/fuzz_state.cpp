@@ -9,9 +9,10 @@
 //     ((b & 15) + 1) and that many bytes (as far as the input goes).
 //   mode bit 1: the base machine: 0 idle (a boot block that waits for ever),
 //     1 the demo disks after 150 frames.
-//   mode bit 4: instead, a machine saved inside a library call (RawDoFmt
-//     waiting on its output routine), its continuation frame pending.
 //   mode bit 2: one byte less than the state (truncated); bit 3: one more.
+//   mode bit 4: instead of bit 1's base, a machine saved inside a library
+//     call (RawDoFmt waiting on its output routine), its continuation frame
+//     pending.
 // A state that loads runs two frames. Afterwards the guard zones around the
 // record must be intact. The disks are attached writable: a read-only image
 // would be checked by its CRC-32 at every load, which costs more than the
