@@ -22,12 +22,12 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/m68k/m68k.cpp ${CMAKE_SOURCE_DIR
   ${CMAKE_SOURCE_DIR}/m68k/ops_arith.cpp ${CMAKE_SOURCE_DIR}/m68k/ops_logic.cpp ${CMAKE_SOURCE_DIR}/m68k/ops_flow.cpp
   TARGET_DIRECTORY m68k PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 
-# The boot block of the idle machine the machine targets start from, and
-# seed programs for the machine target: trackdisk commands and RawDoFmt
-# formats with their data in the program, where mutations reach them.
+# The boot block of the idle machine the machine targets start from.
 embercove_guest(NAME fuzz_idle SOURCE ${FUZZ_DIR}/idle.s KIND bootblock)
 # The boot block of the state target's machine saved inside a library call.
 embercove_guest(NAME fuzz_format_wait SOURCE ${FUZZ_DIR}/format_wait.s KIND bootblock)
+# Seed programs for the machine target: trackdisk commands and RawDoFmt
+# formats with their data in the program, where mutations reach them.
 embercove_guest(NAME fuzz_trackdisk SOURCE ${FUZZ_DIR}/trackdisk.s KIND flat ORG 1000)
 embercove_guest(NAME fuzz_fmt SOURCE ${FUZZ_DIR}/fmt.s KIND flat ORG 1000)
 
