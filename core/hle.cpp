@@ -206,7 +206,7 @@ void hle_enqueue(Machine *m, uint32_t list, uint32_t node)
     for (uint32_t walked = 0;; walked++) {
         uint32_t succ = hle_r32(m, at + LN_SUCC);
         if (succ == 0 || (int8_t)hle_r8(m, at + LN_PRI) < pri) break;
-        if (walked == HLE_LIST_WALK_MAX) {
+        if (walked == HLE_LIST_WALK_MAX || !hle_step(m)) {
             amiga_fatal(m, "exec list at 0x%06X does not end within %u nodes", list & AMIGA_ADDRESS_MASK,
                         HLE_LIST_WALK_MAX);
             return;
@@ -616,8 +616,17 @@ static int library_call(Machine *m, uint32_t id, uint32_t offset)
     return 0;
 }
 
+bool hle_step(Machine *m)
+{
+    if (m->fatal) return false;
+    if (++m->hle_steps <= HLE_CALL_STEPS_MAX) return true;
+    amiga_fatal(m, "an operating-system call took more than %u steps through lists and strings", HLE_CALL_STEPS_MAX);
+    return false;
+}
+
 int hle_dispatch(Machine *m)
 {
+    m->hle_steps = 0;
     uint32_t pc = m->cpu.pc & AMIGA_ADDRESS_MASK;
     uint32_t id = (pc >> 12) & 31;
     uint32_t offset = pc & 0xFFF;

@@ -208,12 +208,14 @@ static void list_loops(Machine *m, uint32_t from)
 
 // The first node after `from` (a list header or a node) that `accept` takes,
 // or 0. A chain that does not end within HLE_LIST_WALK_MAX nodes loops: the
-// machine stops.
+// machine stops. The walk ends, too, once the machine has stopped (`accept`
+// may stop it) or the call has used up its steps.
 template <typename Accept>
 static uint32_t find_node(Machine *m, uint32_t from, Accept accept)
 {
     uint32_t node = hle_r32(m, from + LN_SUCC);
     for (uint32_t walked = 0; walked < HLE_LIST_WALK_MAX; walked++) {
+        if (!hle_step(m)) return 0;
         uint32_t succ = hle_r32(m, node + LN_SUCC);
         if (succ == 0) return 0;
         if (accept(node)) return node;
@@ -224,10 +226,11 @@ static uint32_t find_node(Machine *m, uint32_t from, Accept accept)
 }
 
 // Two emulated C strings, compared exactly. Every string ends within the
-// address space, because memory outside RAM reads as 0.
+// address space, because memory outside RAM reads as 0; each byte compared
+// is a step of the call.
 static bool same_string(Machine *m, uint32_t a, uint32_t b)
 {
-    for (uint32_t i = 0; i <= AMIGA_ADDRESS_MASK; i++) {
+    for (uint32_t i = 0; i <= AMIGA_ADDRESS_MASK && hle_step(m); i++) {
         uint8_t ch = hle_r8(m, a + i);
         if (ch != hle_r8(m, b + i)) return false;
         if (!ch) return true;
@@ -300,7 +303,7 @@ static uint32_t alloc_first_fit(Machine *m, uint32_t mh, uint32_t size)
     uint32_t link = mh + MH_FIRST;
     uint32_t chunk = hle_r32(m, link);
     for (uint32_t walked = 0; chunk; walked++) {
-        if (walked == HLE_LIST_WALK_MAX) {
+        if (walked == HLE_LIST_WALK_MAX || !hle_step(m)) {
             free_list_loops(m, mh);
             return 0;
         }
@@ -331,7 +334,7 @@ static uint32_t alloc_at(Machine *m, uint32_t mh, uint32_t start, uint32_t size)
     uint32_t link = mh + MH_FIRST;
     uint32_t chunk = hle_r32(m, link);
     for (uint32_t walked = 0; chunk; walked++) {
-        if (walked == HLE_LIST_WALK_MAX) {
+        if (walked == HLE_LIST_WALK_MAX || !hle_step(m)) {
             free_list_loops(m, mh);
             return 0;
         }
@@ -385,8 +388,15 @@ uint32_t hle_alloc(Machine *m, uint32_t size, uint32_t flags, uint32_t location)
         block = alloc_first_fit(m, mh, rounded);
         return block != 0;
     });
-    if (block && (flags & MEMF_CLEAR))
+    if (block && (flags & MEMF_CLEAR)) {
+        // Only a corrupt free list hands out a block larger than the address
+        // space; clearing it would go round that space for up to 4 GB.
+        if (rounded > AMIGA_ADDRESS_MASK + 1) {
+            amiga_fatal(m, "exec: a cleared block of %u bytes is more than the 16 MB address space", rounded);
+            return 0;
+        }
         for (uint32_t a = 0; a < rounded; a += 4) hle_w32(m, block + a, 0);
+    }
     return block;
 }
 
@@ -405,7 +415,7 @@ void hle_free(Machine *m, uint32_t address, uint32_t size)
     uint32_t prev = 0;
     uint32_t chunk = hle_r32(m, mh + MH_FIRST);
     for (uint32_t walked = 0; chunk && chunk < start; walked++) {
-        if (walked == HLE_LIST_WALK_MAX) {
+        if (walked == HLE_LIST_WALK_MAX || !hle_step(m)) {
             free_list_loops(m, mh);
             return;
         }
@@ -440,7 +450,7 @@ static uint32_t avail_mem(Machine *m, uint32_t flags)
         }
         uint32_t chunk = hle_r32(m, mh + MH_FIRST);
         for (uint32_t walked = 0; chunk; walked++) {
-            if (walked == HLE_LIST_WALK_MAX) {
+            if (walked == HLE_LIST_WALK_MAX || !hle_step(m)) {
                 free_list_loops(m, mh);
                 return true;
             }

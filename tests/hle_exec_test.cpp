@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -1394,6 +1395,35 @@ TEST(ExecFailure, EveryFatalMessage)
              h.put32(FIRST_FREE, FIRST_FREE);  // the chunk is its own successor
              h.put32(FIRST_FREE + 4, 8);
              h.m->cpu.d[0] = 16;
+         }},
+        // Each pass over the looping MemHeader list would walk the looping
+        // free list again: 2^36 steps unless the first stop ends the call.
+        {"free list of MemHeader 0x000400 does not end within 262144 chunks", 198,
+         [](Exec &h) {
+             h.put32(MEMHEADER, MEMHEADER);
+             h.put32(FIRST_FREE, FIRST_FREE);
+             h.put32(FIRST_FREE + 4, 8);
+             h.m->cpu.d[0] = 16;
+         }},
+        // Three names that match the one looked for up to their 1.5 MB end.
+        {"an operating-system call took more than 4194304 steps through lists and strings", 276,
+         [](Exec &h) {
+             const uint32_t run = 0x10000, length = 0x180000;
+             std::memset(h.m->chip + run, 'A', length);
+             h.put8(run + length - 1, 'B');
+             h.put8(run + length, 0);
+             h.put32(DATA, DATA + 0x40);
+             for (uint32_t n = DATA + 0x40; n <= DATA + 0x80; n += 0x20) {
+                 h.put32(n, n == DATA + 0x80 ? DATA + 4 : n + 0x20);
+                 h.put32(n + 10, run);
+             }
+             h.m->cpu.a[0] = DATA;
+             h.m->cpu.a[1] = run + 1;
+         }},
+        {"exec: a cleared block of 4294967280 bytes is more than the 16 MB address space", 198,
+         [](Exec &h) {
+             h.put32(FIRST_FREE + 4, 0xFFFFFFF8);  // a corrupt chunk
+             h.m->cpu.d[0] = 0xFFFFFFF0, h.m->cpu.d[1] = 0x10000;  // MEMF_CLEAR
          }},
         {"exec list at 0xC40000 does not end within 262144 nodes", 276,
          [](Exec &h) {
