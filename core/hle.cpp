@@ -620,7 +620,7 @@ bool hle_step(Machine *m)
 {
     if (m->fatal) return false;
     if (++m->hle_steps <= HLE_CALL_STEPS_MAX) return true;
-    amiga_fatal(m, "an operating-system call took more than %u steps through lists and strings", HLE_CALL_STEPS_MAX);
+    amiga_fatal(m, "an operating-system call took more than %u steps through guest memory", HLE_CALL_STEPS_MAX);
     return false;
 }
 
@@ -630,8 +630,9 @@ int hle_dispatch(Machine *m)
     uint32_t pc = m->cpu.pc & AMIGA_ADDRESS_MASK;
     uint32_t id = (pc >> 12) & 31;
     uint32_t offset = pc & 0xFFF;
-    if (id == HLE_ID_INTERNAL) return internal(m, offset);
-    return library_call(m, id, offset);
+    int result = id == HLE_ID_INTERNAL ? internal(m, offset) : library_call(m, id, offset);
+    m->cycles += m->hle_steps * HLE_STEP_UNITS;
+    return result;
 }
 
 // ---------------------------------------------------------------------------

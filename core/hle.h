@@ -498,13 +498,18 @@ inline constexpr uint32_t RN_INFO = 24;
 // The longest exec list a walk follows: more nodes than RAM could hold, so a
 // walk that reaches it has met a list that loops.
 inline constexpr uint32_t HLE_LIST_WALK_MAX = 0x40000;
-// The steps one operating-system call may take through guest structures in
-// all: list links followed and string bytes compared. A sound list ends
-// within HLE_LIST_WALK_MAX links and a string within 2 MB of RAM, so only a
-// corrupt structure walked again and again reaches it (a looping free list
-// under each node of a looping MemHeader list, say, which would otherwise
-// take 2^36 steps).
+// The steps one operating-system call may take through guest memory in all:
+// list links followed, string and format bytes read, InitStruct commands,
+// ROMTag candidates. A sound list ends within HLE_LIST_WALK_MAX links and a
+// string within the 2 MB of chip RAM, so only a corrupt structure walked
+// again and again reaches it (a looping free list under each node of a
+// looping MemHeader list, say, which would otherwise take 2^36 steps).
 inline constexpr uint32_t HLE_CALL_STEPS_MAX = 0x400000;
+// The emulated time a call's work takes, in scheduler units (two CPU cycles):
+// per step through guest memory and per byte copied or cleared. The real
+// system's loops need more; this much is enough that a guest calling long
+// operations in a loop lets its frames end instead of holding the host.
+inline constexpr uint32_t HLE_STEP_UNITS = 1;
 
 struct Machine;
 
@@ -551,9 +556,10 @@ void hle_next_soft(Machine *m, const HleFrame *frame);
 void hle_icr_server(Machine *m, int cia);
 // Returns to the caller: PC = the long at (A7), A7 += 4.
 void hle_rts(Machine *m);
-// Counts one step of the current call through a guest list or string.
-// False when the machine has stopped, or stops it now because the call has
-// taken HLE_CALL_STEPS_MAX steps: the walk must end at once.
+// Counts one step of the current call through guest memory (its time is
+// charged when the call returns). False when the machine has stopped, or
+// stops it now because the call has taken HLE_CALL_STEPS_MAX steps: the walk
+// must end at once.
 bool hle_step(Machine *m);
 
 // Emulated memory through the CPU's bus: big-endian, chip registers decoded.

@@ -396,6 +396,7 @@ uint32_t hle_alloc(Machine *m, uint32_t size, uint32_t flags, uint32_t location)
             return 0;
         }
         for (uint32_t a = 0; a < rounded; a += 4) hle_w32(m, block + a, 0);
+        m->cycles += (uint64_t)rounded * HLE_STEP_UNITS;
     }
     return block;
 }
@@ -494,6 +495,7 @@ static void copy_mem(Machine *m, const char *call, uint32_t from, uint32_t to, u
         amiga_fatal(m, "exec %s: %u bytes is more than the 16 MB address space", call, length);
         return;
     }
+    m->cycles += (uint64_t)length * HLE_STEP_UNITS;
     uint8_t *src = ram_span(m, from, length);
     uint8_t *dst = ram_span(m, to, length);
     if (src && dst) {
@@ -883,6 +885,7 @@ static int init_struct(Machine *m, uint32_t table, uint32_t base)
     uint32_t dest = base;
     // The table ends at a 0 command; memory outside RAM reads as 0.
     for (;;) {
+        if (!hle_step(m)) return -1;
         p = (p + 1) & ~1u;
         uint8_t command = hle_r8(m, p++);
         if (!command) return 0;
@@ -924,7 +927,7 @@ static uint32_t find_romtag(Machine *m, uint32_t seglist)
     uint32_t length = block_size > 8 ? block_size - 8 : 0;
     if (length > AMIGA_ADDRESS_MASK) length = AMIGA_ADDRESS_MASK;
     uint32_t data = segment + 4;
-    for (uint32_t offset = 0; offset + RT_SIZE <= length; offset += 2) {
+    for (uint32_t offset = 0; offset + RT_SIZE <= length && hle_step(m); offset += 2) {
         uint32_t at = data + offset;
         if (hle_r16(m, at) == RTC_MATCHWORD && hle_r32(m, at + RT_MATCHTAG) == at) return at;
     }
@@ -1279,7 +1282,7 @@ uint32_t hle_fmt(Machine *m, uint32_t format, uint32_t data, uint32_t *length, u
     char item[FMT_BUFFER];
     for (;;) {
         char ch = (char)hle_r8(m, p++);
-        if (!ch) break;
+        if (!ch || !hle_step(m)) break;
         if (ch != '%') {
             fmt_put(&out, ch);
             continue;

@@ -10,11 +10,11 @@
 #include "sched.h"
 
 // Dispatches the operating-system entry the PC stands on; an idle system
-// skips to the end of the line.
+// skips to the end of the line, unless the call's own work took it further.
 static void dispatch(Machine *m, int ipl, uint64_t line_end)
 {
     m->cpu.ipl_seen = (uint8_t)ipl;
-    if (hle_dispatch(m)) m->cycles = line_end;
+    if (hle_dispatch(m) && m->cycles < line_end) m->cycles = line_end;
 }
 
 static void run_cpu(Machine *m, int ipl, uint64_t line_end)

@@ -303,6 +303,31 @@ TEST(ExecMemory, CopyMemLongerThanTheAddressSpaceStopsTheMachine)
     }
 }
 
+TEST(ExecMemory, LongCallsTakeEmulatedTime)
+{
+    // A guest copying 64 KB over and over gets through about two copies a
+    // frame, not thousands held inside each frame.
+    Exec h;
+    h.words(MachineHarness::ORG, {
+        0x41F9, 0x0001, 0x0000,  // loop: LEA $10000,A0
+        0x43F9, 0x0002, 0x0000,  //       LEA $20000,A1
+        0x203C, 0x0001, 0x0000,  //       MOVE.L #$10000,D0
+        0x4EAE, 0xFD90,          //       JSR CopyMem(A6)
+        0x5287,                  //       ADDQ.L #1,D7
+        0x60E6,                  //       BRA loop
+    });
+    h.m->cpu.a[6] = EXEC;
+    for (int i = 0; i < 3; i++) amiga_run_frame(h.m);  // the first ends at once
+    ASSERT_EQ(h.m->fatal, 0u) << h.m->fatal_msg;
+    EXPECT_GE(h.m->cpu.d[7], 2u);
+    EXPECT_LE(h.m->cpu.d[7], 6u);
+    // Clearing and walking take time too.
+    uint64_t before = h.m->cycles;
+    h.m->cpu.d[0] = 0x10000, h.m->cpu.d[1] = 0x10000;  // MEMF_CLEAR
+    ASSERT_TRUE(h.call(198));
+    EXPECT_GE(h.m->cycles - before, 0x10000u);
+}
+
 TEST(ExecMemory, CreateIORequestAndCreateMsgPort)
 {
     Exec h;
@@ -1406,7 +1431,7 @@ TEST(ExecFailure, EveryFatalMessage)
              h.m->cpu.d[0] = 16;
          }},
         // Three names that match the one looked for up to their 1.5 MB end.
-        {"an operating-system call took more than 4194304 steps through lists and strings", 276,
+        {"an operating-system call took more than 4194304 steps through guest memory", 276,
          [](Exec &h) {
              const uint32_t run = 0x10000, length = 0x180000;
              std::memset(h.m->chip + run, 'A', length);
