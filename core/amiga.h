@@ -127,6 +127,8 @@ struct Machine {
     uint32_t fatal;          // latched; nothing clears it
     char fatal_msg[AMIGA_MSG_MAX];
     uint32_t hle_steps;      // steps the current operating-system call has taken (hle_step); not saved
+    uint32_t blit_frame;     // the frame blit_words counts; not saved
+    uint32_t blit_words;     // words and line pixels blitted in it (BLIT_FRAME_WORDS_MAX); not saved
     uint32_t log_keys[AMIGA_LOG_KEYS];  // in the order they were first seen
     uint32_t log_key_count;
     // Open-addressed index over log_keys: 1 + a position, 0 = free. An entry

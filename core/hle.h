@@ -506,9 +506,10 @@ inline constexpr uint32_t HLE_LIST_WALK_MAX = 0x40000;
 // looping MemHeader list, say, which would otherwise take 2^36 steps).
 inline constexpr uint32_t HLE_CALL_STEPS_MAX = 0x400000;
 // The emulated time a call's work takes, in scheduler units (two CPU cycles):
-// per step through guest memory and per byte copied or cleared. The real
-// system's loops need more; this much is enough that a guest calling long
-// operations in a loop lets its frames end instead of holding the host.
+// per step through guest memory and per byte copied, cleared or moved by
+// trackdisk. The real system needs more; this much is enough that a guest
+// calling long operations in a loop lets its frames end instead of holding
+// the host.
 inline constexpr uint32_t HLE_STEP_UNITS = 1;
 
 struct Machine;

@@ -86,6 +86,7 @@ void td_read(Machine *m, uint32_t ioreq, int drive, const RoleSlot *slot)
     m->load_reads += 1;
     m->disk_accesses += 1;
     mem_dma_load(m, address, slot->data + offset, length);
+    m->cycles += (uint64_t)length * HLE_STEP_UNITS;  // far quicker than the drive, but not free
     // A read ending exactly at the end of the disk leaves the head on the
     // last cylinder, not beyond it.
     uint32_t cyl = offset / DISK_CYLINDER_BYTES;
@@ -109,6 +110,7 @@ void td_write(Machine *m, uint32_t ioreq, RoleSlot *slot)
         return;
     }
     for (uint32_t i = 0; i < length; i++) slot->writable[offset + i] = hle_r8(m, address + i);
+    m->cycles += (uint64_t)length * HLE_STEP_UNITS;
     slot->dirty = 1;
     m->disk_accesses += 1;
     hle_w32(m, ioreq + IO_ACTUAL, length);

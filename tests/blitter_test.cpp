@@ -385,6 +385,23 @@ TEST(Blitter, BltsizeZeroIs1024RowsOf64Words)
     EXPECT_EQ(h.word_at(0x60000), 0);
 }
 
+// Each blit is done at once, so a frame may blit at most the limit: one word
+// more stops the machine. The count starts again with the next frame.
+TEST(Blitter, OneFrameBlitsAtMostTheLimit)
+{
+    MachineHarness h;
+    program(h.m, {0x01FF, 0, 0xFFFF, 0xFFFF, 0, 0, 0, 0x40000, 0, 0, 0, 0, 0, 0, 0});
+    const uint32_t largest = 1024 * 64;
+    for (int frame = 0; frame < 2; frame++, h.m->frame_count++)
+        for (uint32_t i = 0; i < BLIT_FRAME_WORDS_MAX / largest; i++) custom_write(h.m, BLTSIZE, 0, 0);
+    ASSERT_EQ(h.m->fatal, 0u) << h.m->fatal_msg;
+    for (uint32_t i = 0; i < BLIT_FRAME_WORDS_MAX / largest; i++) custom_write(h.m, BLTSIZE, 0, 0);
+    uint32_t dpt = h.m->blit.bltdpt;
+    custom_write(h.m, BLTSIZE, 1 << 6 | 1, 0);
+    EXPECT_STREQ(h.m->fatal_msg, "more than 2097152 words blitted in one frame, far beyond the chip's speed");
+    EXPECT_EQ(h.m->blit.bltdpt, dpt);  // not run
+}
+
 // Every minterm, both directions, all four channels, against the model.
 TEST(Blitter, AllMintermsMatchModel)
 {

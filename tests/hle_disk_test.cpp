@@ -100,11 +100,13 @@ TEST(Trackdisk, ReadBounds)
         EXPECT_EQ(t.m->fatal, 0u) << t.m->fatal_msg;
         if (row.error == 0) {
             EXPECT_EQ(t.actual(), row.length);
+            EXPECT_EQ(t.m->cycles, row.length * HLE_STEP_UNITS);  // one unit a byte
             EXPECT_TRUE(t.ram_is(DATA, t.images[0].data() + row.offset, row.length));
             EXPECT_EQ(t.m->load_reads, 1u);
             EXPECT_EQ(t.m->disk_accesses, 1u);
         } else {
             EXPECT_EQ(t.actual(), 0u);
+            EXPECT_EQ(t.m->cycles, 0u);
             std::vector<uint8_t> untouched(0x1000, 0xA5);
             EXPECT_TRUE(t.ram_is(DATA, untouched.data(), 0x1000));
             EXPECT_EQ(t.m->load_reads, 0u);
@@ -267,6 +269,7 @@ TEST(Trackdisk, WriteToWritableImage)
         if (row.error == 0) {
             for (uint32_t i = 0; i < row.length; i++) want[row.offset + i] = (uint8_t)(i ^ 0x5A);
             EXPECT_EQ(t.actual(), row.length);
+            EXPECT_EQ(t.m->cycles, row.length * HLE_STEP_UNITS);
             EXPECT_EQ(t.m->roles[1].dirty, 1);
             EXPECT_EQ(t.m->disk_accesses, 1u);
         } else {
