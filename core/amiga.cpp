@@ -118,6 +118,19 @@ void amiga_fatal(Machine *m, const char *format, ...)
     m->fatal = 1;
 }
 
+bool amiga_dma_burst(Machine *m, uint32_t words, const char *what)
+{
+    if (m->burst_frame != m->frame_count) {
+        m->burst_frame = m->frame_count;
+        m->burst_words = 0;
+    }
+    m->burst_words += words;
+    if (m->burst_words <= AMIGA_FRAME_BURST_MAX) return true;
+    amiga_fatal(m, "%s: more than %u words moved by DMA in one frame, far beyond the chip bus", what,
+                AMIGA_FRAME_BURST_MAX);
+    return false;
+}
+
 // The reflected CRC-32 (polynomial 0xEDB88320), eight bytes per step through
 // eight tables: every image offered and every state saved or loaded runs it
 // over whole 880 KB disks.

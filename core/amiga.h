@@ -32,6 +32,11 @@ inline constexpr int AMIGA_HACKS_MAX = 16;
 inline constexpr uint32_t AMIGA_HOOK_BITS = (AMIGA_CHIP_SIZE + AMIGA_SLOW_SIZE) / 2;  // one per even RAM address
 inline constexpr int AMIGA_MSG_MAX = 512;      // formatted log and fatal lines, NUL included
 inline constexpr int AMIGA_LOG_KEYS = 128;     // keys remembered by amiga_log_once
+// The words the blitter and disk DMA may move in one frame, each transfer
+// being done at once: 32 of the largest blits, many times what the chip bus
+// carries in a frame. A program starting transfers faster than that would
+// hold the host inside the frame; it stops the machine instead.
+inline constexpr uint32_t AMIGA_FRAME_BURST_MAX = 0x200000;
 
 // Key classes for amiga_log_once: the class in the top bits, a detail below.
 inline constexpr uint32_t LOG_KEY_UNMAPPED_READ = 0x20000000;   // + 4 KB page
@@ -127,8 +132,8 @@ struct Machine {
     uint32_t fatal;          // latched; nothing clears it
     char fatal_msg[AMIGA_MSG_MAX];
     uint32_t hle_steps;      // steps the current operating-system call has taken (hle_step); not saved
-    uint32_t blit_frame;     // the frame blit_words counts; not saved
-    uint32_t blit_words;     // words and line pixels blitted in it (BLIT_FRAME_WORDS_MAX); not saved
+    uint32_t burst_frame;    // the frame burst_words counts; not saved
+    uint32_t burst_words;    // words moved at once by DMA in it (amiga_dma_burst); not saved
     uint32_t log_keys[AMIGA_LOG_KEYS];  // in the order they were first seen
     uint32_t log_key_count;
     // Open-addressed index over log_keys: 1 + a position, 0 = free. An entry
@@ -192,5 +197,9 @@ bool amiga_log_key_new(Machine *m, uint32_t key);
 void amiga_log_once(Machine *m, uint32_t key, const char *format, ...) AMIGA_PRINTF(3, 4);
 // Latches the first fatal error; later ones are dropped. Does not log.
 void amiga_fatal(Machine *m, const char *format, ...) AMIGA_PRINTF(2, 3);
+// Counts `words` that `what` ("blitter", "disk DMA") moves at once. False,
+// with the machine stopped, once the frame's transfers exceed
+// AMIGA_FRAME_BURST_MAX: the transfer must not run.
+bool amiga_dma_burst(Machine *m, uint32_t words, const char *what);
 // CRC-32 (IEEE 802.3, reflected 0xEDB88320); 0 for an empty buffer.
 uint32_t amiga_crc32(const void *bytes, size_t length);

@@ -297,15 +297,7 @@ void blit_start(Machine *m, uint16_t size)
     int words = size & 0x3F;
     if (rows == 0) rows = 1024;
     if (words == 0) words = 64;
-    if (m->blit_frame != m->frame_count) {
-        m->blit_frame = m->frame_count;
-        m->blit_words = 0;
-    }
-    m->blit_words += (uint32_t)(bs->bltcon1 & BC1F_LINE ? rows : rows * words);
-    if (m->blit_words > BLIT_FRAME_WORDS_MAX) {
-        amiga_fatal(m, "more than %u words blitted in one frame, far beyond the chip's speed", BLIT_FRAME_WORDS_MAX);
-        return;
-    }
+    if (!amiga_dma_burst(m, (uint32_t)(bs->bltcon1 & BC1F_LINE ? rows : rows * words), "blitter")) return;
     bs->prev_a = 0;
     bs->prev_b = 0;
     bs->bzero = 1;

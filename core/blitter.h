@@ -26,12 +26,6 @@ struct BlitState {
 };
 static_assert(sizeof(BlitState) == 48, "blitter block layout is part of the save state");
 
-// The words (line pixels) all blits of one frame may move: 32 blits of the
-// largest size, many times what the chip's DMA manages in a frame. Each blit
-// is done at once, so a program starting blits faster than that would hold
-// the host inside one frame; it stops the machine instead.
-inline constexpr uint32_t BLIT_FRAME_WORDS_MAX = 0x200000;
-
 // BLTCON0 bits.
 inline constexpr uint16_t BC0F_SRCA = 1 << 11;   // USEA
 inline constexpr uint16_t BC0F_SRCB = 1 << 10;   // USEB

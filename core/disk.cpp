@@ -264,6 +264,9 @@ void disk_dma(Machine *m, uint16_t dsklen)
     if (!(p->adkcon & ADKF_FAST))
         amiga_log_once(m, LOG_KEY_DISK_FAST, "disk DMA with ADKCON FAST clear; read as MFM");
 
+    // The whole track is made for every transfer.
+    if (!amiga_dma_burst(m, DISK_TRACK_WORDS + (dsklen & DSKLEN_WORDS), "disk DMA")) return;
+
     int head = (levels & DISK_SIDE) ? 0 : 1;
     int track = 2 * cyl + head;
     uint16_t words[DISK_TRACK_WORDS];

@@ -393,12 +393,12 @@ TEST(Blitter, OneFrameBlitsAtMostTheLimit)
     program(h.m, {0x01FF, 0, 0xFFFF, 0xFFFF, 0, 0, 0, 0x40000, 0, 0, 0, 0, 0, 0, 0});
     const uint32_t largest = 1024 * 64;
     for (int frame = 0; frame < 2; frame++, h.m->frame_count++)
-        for (uint32_t i = 0; i < BLIT_FRAME_WORDS_MAX / largest; i++) custom_write(h.m, BLTSIZE, 0, 0);
+        for (uint32_t i = 0; i < AMIGA_FRAME_BURST_MAX / largest; i++) custom_write(h.m, BLTSIZE, 0, 0);
     ASSERT_EQ(h.m->fatal, 0u) << h.m->fatal_msg;
-    for (uint32_t i = 0; i < BLIT_FRAME_WORDS_MAX / largest; i++) custom_write(h.m, BLTSIZE, 0, 0);
+    for (uint32_t i = 0; i < AMIGA_FRAME_BURST_MAX / largest; i++) custom_write(h.m, BLTSIZE, 0, 0);
     uint32_t dpt = h.m->blit.bltdpt;
     custom_write(h.m, BLTSIZE, 1 << 6 | 1, 0);
-    EXPECT_STREQ(h.m->fatal_msg, "more than 2097152 words blitted in one frame, far beyond the chip's speed");
+    EXPECT_STREQ(h.m->fatal_msg, "blitter: more than 2097152 words moved by DMA in one frame, far beyond the chip bus");
     EXPECT_EQ(h.m->blit.bltdpt, dpt);  // not run
 }
 

@@ -717,6 +717,8 @@ TEST_F(DiskTest, FatalMessages)
          0x8010},
         {"disk DMA from DF0 at cylinder 80, beyond the disk's 80",
          [](DiskTest *t) { t->m->floppy.cyl[0] = 80; }, 0x8010},
+        {"disk DMA: more than 2097152 words moved by DMA in one frame, far beyond the chip bus",
+         [](DiskTest *t) { t->m->burst_words = AMIGA_FRAME_BURST_MAX - 4096; }, 0x8010},  // a frame of blits
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.message);
