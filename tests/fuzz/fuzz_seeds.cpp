@@ -80,9 +80,10 @@ struct Member {
 };
 
 // A ZIP archive written by libzip (through a file, which libzip needs to commit).
+// The file is named per process: runs started together share the corpus root.
 Bytes zip(const std::vector<Member> &members)
 {
-    std::string path = root + "/.seed.zip";
+    std::string path = root + "/.seed." + std::to_string(getpid()) + ".zip";
     int error = 0;
     zip_t *za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!za) fuzz::die("zip", "open");
