@@ -53,22 +53,45 @@ inline constexpr uint32_t LOG_KEY_CONSOLE = 0xD0000000;         // + character
 inline constexpr uint32_t LOG_KEY_DISK = 0xD1000000;            // and 0xD2000000
 inline constexpr uint32_t LOG_KEY_INPUT = 0xE0000000;           // 0xE0000000-0xE1000000
 
-// The 68EC020's registers while the interpreter is not running.
+// Status register bits.
+inline constexpr uint16_t CPU_SR_T1 = 0x8000;     // trace every instruction
+inline constexpr uint16_t CPU_SR_T0 = 0x4000;     // trace changes of flow
+inline constexpr uint16_t CPU_SR_S = 0x2000;      // supervisor
+inline constexpr uint16_t CPU_SR_M = 0x1000;      // master stack
+inline constexpr uint16_t CPU_SR_IMASK = 0x0700;  // interrupt mask I2-I0
+inline constexpr int CPU_SR_IMASK_SHIFT = 8;
+inline constexpr uint16_t CPU_SR_SYSTEM = CPU_SR_T1 | CPU_SR_T0 | CPU_SR_S | CPU_SR_M | CPU_SR_IMASK;
+
+// The 68EC020's registers while the interpreter is not running: all of its
+// state, so that a saved machine, or a second machine in the same process,
+// runs on exactly as it stood.
+//
+// Of the three stack pointers, a[7] is the one in use; other_sp is the user
+// stack pointer in supervisor mode and, in user mode, the one supervisor mode
+// would use (the master stack pointer while M is set, else the interrupt
+// stack pointer); msp holds the supervisor stack pointer that M does not
+// select (the master one while M is clear, the normal case).
 struct CpuState {
     uint32_t d[8];
-    uint32_t a[8];        // a[7] is the stack pointer of the current mode
-    uint32_t other_sp;    // the other mode's stack pointer
-    uint16_t sr;          // only T1, S and I2-I0 (mask 0xA700); full SR = sr | x<<4 | n<<3 | z<<2 | v<<1 | c
+    uint32_t a[8];
+    uint32_t other_sp;
+    uint16_t sr;          // only T1, T0, S, M and I2-I0 (CPU_SR_SYSTEM); interp_full_sr adds the flags
     uint8_t x;            // condition codes, each 0 or 1
     uint8_t n;
     uint8_t z;
     uint8_t v;
     uint8_t c;
     uint32_t pc;
-    uint8_t stopped;      // nonzero while in STOP
+    uint32_t msp;
+    uint32_t vbr;         // vector base register
+    uint32_t cacr;        // cache control register
+    uint8_t sfc;          // function code registers, 0-7
+    uint8_t dfc;
+    uint8_t stopped;      // nonzero while in STOP, until an interrupt
     uint8_t ipl_seen;     // interrupt level seen at the previous instruction boundary
+    uint8_t halted;       // nonzero after a double fault, until a boot or reset
 };
-static_assert(sizeof(CpuState) == 84, "CPU block layout is part of the save state");
+static_assert(sizeof(CpuState) == 100, "CPU block layout is part of the save state");
 
 // A disk image attached by role. The front end owns the buffers.
 struct RoleSlot {
@@ -159,7 +182,7 @@ static_assert(44 + 23 * 16 + sizeof(Machine::chip) + sizeof(Machine::slow) + siz
                   sizeof(Machine::drive_role) + sizeof(Machine::loads) + sizeof(Machine::load_count) +
                   sizeof(Machine::load_reads) + sizeof(Machine::keys) + sizeof(Machine::key_head) +
                   sizeof(Machine::key_tail) + sizeof(Machine::frame) ==
-              4265108, "save-state size");
+              4265124, "save-state size");
 
 extern Machine machine;
 

@@ -86,10 +86,10 @@ int amiga_boot(Machine *m)
     custom_write(m, BPLCON3, 0x0C00, 0);
     custom_write(m, BPLCON4, 0x0011, 0);
 
-    // User mode with all interrupts open, as the bootblock is entered.
+    // User mode with all interrupts open, as the bootblock is entered; the
+    // rest of the CPU (VBR, CACR, a halt) as a reset leaves it.
     CpuState *c = &m->cpu;
-    c->sr = 0;
-    c->x = c->n = c->v = c->c = 0;
+    *c = CpuState{};
     c->z = 1;
     c->a[6] = HLE_EXEC_BASE;
     c->a[7] = HLE_USER_STACK;

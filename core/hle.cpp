@@ -16,6 +16,7 @@
 #include "hle_disk.h"
 #include "hle_dos.h"
 #include "hle_exec.h"
+#include "interp.h"
 #include "hle_gfx.h"
 #include "hle_input.h"
 #include "hle_intuition.h"
@@ -78,8 +79,6 @@ constexpr uint32_t INTNUM_PORTS = 3;
 constexpr uint32_t INTNUM_VERTB = 5;
 constexpr uint32_t INTNUM_BLIT = 6;
 constexpr uint32_t INTNUM_EXTER = 13;
-constexpr uint16_t SR_SYSTEM = 0xA700;       // T1, S, I2-I0
-constexpr uint16_t SR_S = 0x2000;
 constexpr uint32_t CIAA_ICR = 0xBFED01;
 constexpr uint32_t CIAB_ICR = 0xBFDD00;
 
@@ -323,28 +322,25 @@ static void restore_registers(Machine *m, const HleFrame *frame)
     c->a[6] = frame->a6;
 }
 
-// RTE: SR, PC and the format word from the stack. Only format 0 exists here;
-// any other is reported and popped as if it were format 0.
+// RTE: SR, PC and the format word from the stack. Format 0 is what
+// interrupts and traps stack here; a throwaway frame (format 1, stacked by an
+// interrupt taken with M set) only supplies SR, which selects the stack the
+// real frame is on.
 static void exception_return(Machine *m)
 {
     CpuState *c = &m->cpu;
+    uint16_t format = hle_r16(m, c->a[7] + 6) >> 12;
+    if (format == 1) {
+        uint16_t sr = hle_r16(m, c->a[7]);
+        c->a[7] += 8;
+        interp_set_sr(m, sr);
+        format = hle_r16(m, c->a[7] + 6) >> 12;
+    }
     uint16_t sr = hle_r16(m, c->a[7]);
     uint32_t pc = hle_r32(m, c->a[7] + 2);
-    uint16_t format = hle_r16(m, c->a[7] + 6);
     c->a[7] += 8;
-    if (format >> 12) amiga_fatal(m, "RTE from a format %u stack frame is not implemented", (unsigned)(format >> 12));
-    bool was_super = (c->sr & SR_S) != 0;
-    c->sr = sr & SR_SYSTEM;
-    c->x = (sr >> 4) & 1;
-    c->n = (sr >> 3) & 1;
-    c->z = (sr >> 2) & 1;
-    c->v = (sr >> 1) & 1;
-    c->c = sr & 1;
-    if (was_super != ((sr & SR_S) != 0)) {
-        uint32_t sp = c->a[7];
-        c->a[7] = c->other_sp;
-        c->other_sp = sp;
-    }
+    if (format != 0) amiga_fatal(m, "RTE from a format %u stack frame is not implemented", (unsigned)format);
+    interp_set_sr(m, sr);
     c->pc = pc;
 }
 

@@ -12,6 +12,13 @@ inline constexpr uint32_t HLE_TRAP_BASE = 0xF00000;
 inline constexpr uint32_t HLE_TRAP_LIMIT = 0xF1FFFF;
 inline constexpr uint32_t HLE_INTERNAL_BASE = 0xF0F000;  // id 15: vectors, then internal entries
 
+// Whether an address (of which the low 24 bits count) lies in the trap range.
+inline bool hle_in_trap_range(uint32_t address)
+{
+    address &= 0xFFFFFF;
+    return address >= HLE_TRAP_BASE && address <= HLE_TRAP_LIMIT;
+}
+
 // Internal entries (PC = HLE_INTERNAL_BASE + offset).
 inline constexpr uint32_t HLE_ENTRY_BOOT_RETURN = 0x400;
 inline constexpr uint32_t HLE_ENTRY_SERVER_CHAIN = 0x404;

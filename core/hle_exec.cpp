@@ -12,7 +12,6 @@
 #include "custom_regs.h"
 #include "hle_disk.h"
 #include "interp.h"
-#include "m68k.h"
 #include "mem.h"
 
 #include <cstdio>
@@ -110,8 +109,6 @@ constexpr uint32_t SS_SIZE = 46;
 constexpr uint32_t RT_IDSTRING = 18;
 constexpr uint8_t RTF_AUTOINIT = 0x80;
 
-constexpr uint16_t SR_T1 = 0x8000;
-constexpr uint16_t SR_S = 0x2000;
 constexpr uint16_t FORMAT0_PRIVILEGE = 0x0020;  // format 0, vector 8: what a trap into supervisor mode stacks
 constexpr uint32_t CACR_KEPT = 3;               // the 68EC020's CACR holds only E and F
 
@@ -1179,12 +1176,7 @@ static int supervisor(Machine *m)
     CpuState *c = &m->cpu;
     uint32_t back = pop_return(m);
     uint16_t old_sr = interp_full_sr(m);
-    if (!(c->sr & SR_S)) {
-        uint32_t usp = c->a[7];
-        c->a[7] = c->other_sp;
-        c->other_sp = usp;
-    }
-    c->sr = (uint16_t)((c->sr | SR_S) & ~SR_T1);
+    interp_set_sr(m, (uint16_t)((old_sr | CPU_SR_S) & ~(CPU_SR_T1 | CPU_SR_T0)));
     c->a[7] -= 8;
     hle_w16(m, c->a[7], old_sr);
     hle_w32(m, c->a[7] + 2, back);
@@ -1198,13 +1190,13 @@ static int super_state(Machine *m)
 {
     CpuState *c = &m->cpu;
     c->pc = pop_return(m);
-    if (c->sr & SR_S) {
+    if (c->sr & CPU_SR_S) {
         c->d[0] = 0;
         return 1;
     }
     c->d[0] = c->other_sp;
     c->other_sp = c->a[7];
-    c->sr |= SR_S;
+    c->sr |= CPU_SR_S;
     return 1;
 }
 
@@ -1213,7 +1205,7 @@ static int user_state(Machine *m)
 {
     CpuState *c = &m->cpu;
     c->pc = pop_return(m);
-    c->sr &= (uint16_t)~SR_S;
+    c->sr &= (uint16_t)~CPU_SR_S;
     c->other_sp = c->d[0];
     return 1;
 }
@@ -1221,8 +1213,8 @@ static int user_state(Machine *m)
 static void cache_control(Machine *m)
 {
     CpuState *c = &m->cpu;
-    uint32_t old = m68k_get_reg(M68K_REG_CACR);
-    m68k_set_reg(M68K_REG_CACR, ((old & ~c->d[1]) | (c->d[0] & c->d[1])) & CACR_KEPT);
+    uint32_t old = c->cacr;
+    c->cacr = ((old & ~c->d[1]) | (c->d[0] & c->d[1])) & CACR_KEPT;
     c->d[0] = old;
 }
 

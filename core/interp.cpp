@@ -10,83 +10,137 @@
 
 #include "m68k.h"
 
-// The machine the interpreter's memory callbacks reach.
+// The machine the interpreter runs on: its memory callbacks reach this one.
 static Machine *interp_m;
 
 uint16_t interp_full_sr(const Machine *m)
 {
     const CpuState *c = &m->cpu;
-    return (uint16_t)((c->sr & 0xA700) | c->x << 4 | c->n << 3 | c->z << 2 | c->v << 1 | c->c);
+    return (uint16_t)((c->sr & CPU_SR_SYSTEM) | c->x << 4 | c->n << 3 | c->z << 2 | c->v << 1 | c->c);
 }
 
-void interp_init(Machine *m)
+int interp_mask(const Machine *m)
+{
+    return (m->cpu.sr & CPU_SR_IMASK) >> CPU_SR_IMASK_SHIFT;
+}
+
+// The three stack pointers by name, from the record's a[7], other_sp and
+// msp as the status register's S and M bits place them.
+enum StackPointer { SP_USER, SP_INTERRUPT, SP_MASTER, SP_COUNT };
+
+static void stacks_split(const CpuState *c, uint32_t sp[SP_COUNT])
+{
+    bool super = (c->sr & CPU_SR_S) != 0, master = (c->sr & CPU_SR_M) != 0;
+    sp[SP_USER] = super ? c->other_sp : c->a[7];
+    sp[master ? SP_MASTER : SP_INTERRUPT] = super ? c->a[7] : c->other_sp;
+    sp[master ? SP_INTERRUPT : SP_MASTER] = c->msp;
+}
+
+static void stacks_join(CpuState *c, const uint32_t sp[SP_COUNT])
+{
+    bool super = (c->sr & CPU_SR_S) != 0, master = (c->sr & CPU_SR_M) != 0;
+    uint32_t system = sp[master ? SP_MASTER : SP_INTERRUPT];
+    c->a[7] = super ? system : sp[SP_USER];
+    c->other_sp = super ? sp[SP_USER] : system;
+    c->msp = sp[master ? SP_INTERRUPT : SP_MASTER];
+}
+
+static void set_flags(CpuState *c, uint32_t sr)
+{
+    c->x = (sr >> 4) & 1;
+    c->n = (sr >> 3) & 1;
+    c->z = (sr >> 2) & 1;
+    c->v = (sr >> 1) & 1;
+    c->c = sr & 1;
+}
+
+void interp_set_sr(Machine *m, uint16_t sr)
+{
+    CpuState *c = &m->cpu;
+    uint32_t sp[SP_COUNT];
+    stacks_split(c, sp);
+    c->sr = sr & CPU_SR_SYSTEM;
+    set_flags(c, sr);
+    stacks_join(c, sp);
+}
+
+// RAM has no side effects, so the interpreter reads and writes it directly.
+static void map_ram(Machine *m)
 {
     interp_m = m;
-    m68k_init();
-    // RAM has no side effects, so the interpreter reads and writes it directly.
-    // Mapped before the reset, which reads the vectors.
     for (unsigned page = 0; page < 256; page++) {
         uint32_t address = page << 16;
         bool ram = address < AMIGA_CHIP_SIZE || (address >= AMIGA_SLOW_BASE && address < AMIGA_SLOW_BASE + AMIGA_SLOW_SIZE);
         m68k_map_page(page, ram ? mem_ram(m, address) : nullptr);
     }
+}
+
+void interp_bind(Machine *m)
+{
+    if (m != interp_m) map_ram(m);
+}
+
+void interp_init(Machine *m)
+{
+    m68k_init();
+    map_ram(m);  // before the reset, which reads the vectors
     m68k_set_cpu_type(M68K_CPU_TYPE_68EC020);
-    m68k_set_stop_range(INTERP_TRAP_START, INTERP_TRAP_END);
+    m68k_set_stop_range(HLE_TRAP_BASE, HLE_TRAP_LIMIT + 1);
     m68k_pulse_reset();
     m68k_clear_reset_cycles();
 }
 
+// The status register goes first: it decides which stack pointer the
+// interpreter keeps as A7.
 static void transfer_in(Machine *m)
 {
-    CpuState *c = &m->cpu;
-    uint16_t sr = interp_full_sr(m);
-    m68k_set_reg(M68K_REG_SR, sr);
+    const CpuState *c = &m->cpu;
+    m68k_set_reg(M68K_REG_SR, interp_full_sr(m));
+    uint32_t sp[SP_COUNT];
+    stacks_split(c, sp);
+    m68k_set_reg(M68K_REG_USP, sp[SP_USER]);
+    m68k_set_reg(M68K_REG_ISP, sp[SP_INTERRUPT]);
+    m68k_set_reg(M68K_REG_MSP, sp[SP_MASTER]);
     for (int i = 0; i < 8; i++) m68k_set_reg(M68K_REG_D0 + i, c->d[i]);
     for (int i = 0; i < 7; i++) m68k_set_reg(M68K_REG_A0 + i, c->a[i]);
-    if (sr & 0x2000) {
-        m68k_set_reg(M68K_REG_ISP, c->a[7]);
-        m68k_set_reg(M68K_REG_USP, c->other_sp);
-    } else {
-        m68k_set_reg(M68K_REG_USP, c->a[7]);
-        m68k_set_reg(M68K_REG_ISP, c->other_sp);
-    }
     m68k_set_reg(M68K_REG_PC, c->pc);
-    m68k_set_stopped(c->stopped ? M68K_STOPPED : 0);
+    m68k_set_reg(M68K_REG_VBR, c->vbr);
+    m68k_set_reg(M68K_REG_CACR, c->cacr);
+    m68k_set_reg(M68K_REG_SFC, c->sfc);
+    m68k_set_reg(M68K_REG_DFC, c->dfc);
+    m68k_set_stopped((c->stopped ? M68K_STOPPED : 0) | (c->halted ? M68K_HALTED : 0));
 }
 
 static void transfer_out(Machine *m)
 {
     CpuState *c = &m->cpu;
     uint32_t sr = m68k_get_reg(M68K_REG_SR);
-    c->sr = (uint16_t)(sr & 0xA700);
-    c->x = (sr >> 4) & 1;
-    c->n = (sr >> 3) & 1;
-    c->z = (sr >> 2) & 1;
-    c->v = (sr >> 1) & 1;
-    c->c = sr & 1;
+    c->sr = (uint16_t)(sr & CPU_SR_SYSTEM);
+    set_flags(c, sr);
     for (int i = 0; i < 8; i++) c->d[i] = m68k_get_reg(M68K_REG_D0 + i);
     for (int i = 0; i < 7; i++) c->a[i] = m68k_get_reg(M68K_REG_A0 + i);
-    if (sr & 0x2000) {
-        c->a[7] = m68k_get_reg(M68K_REG_ISP);
-        c->other_sp = m68k_get_reg(M68K_REG_USP);
-    } else {
-        c->a[7] = m68k_get_reg(M68K_REG_USP);
-        c->other_sp = m68k_get_reg(M68K_REG_ISP);
-    }
+    uint32_t sp[SP_COUNT] = {m68k_get_reg(M68K_REG_USP), m68k_get_reg(M68K_REG_ISP), m68k_get_reg(M68K_REG_MSP)};
+    stacks_join(c, sp);
     c->pc = m68k_get_reg(M68K_REG_PC);
-    c->stopped = m68k_get_stopped() != 0;
+    c->vbr = m68k_get_reg(M68K_REG_VBR);
+    c->cacr = m68k_get_reg(M68K_REG_CACR);
+    c->sfc = (uint8_t)m68k_get_reg(M68K_REG_SFC);
+    c->dfc = (uint8_t)m68k_get_reg(M68K_REG_DFC);
+    unsigned stopped = m68k_get_stopped();
+    c->stopped = (stopped & M68K_STOPPED) != 0;
+    c->halted = (stopped & M68K_HALTED) != 0;
 }
 
 int64_t interp_hook_bit(uint32_t pc)
 {
-    pc &= 0xFFFFFF;
+    pc &= AMIGA_ADDRESS_MASK;
     if (pc & 1) return -1;
     if (pc < AMIGA_CHIP_SIZE) return pc / 2;
-    if (pc >= AMIGA_SLOW_BASE && pc < AMIGA_SLOW_BASE + AMIGA_SLOW_SIZE) return pc / 2 - 0x500000;
+    if (pc >= AMIGA_SLOW_BASE && pc < AMIGA_SLOW_BASE + AMIGA_SLOW_SIZE) return (pc - AMIGA_SLOW_BASE + AMIGA_CHIP_SIZE) / 2;
     return -1;
 }
 
-static bool hooked(const Machine *m, uint32_t pc)
+bool interp_hooked(const Machine *m, uint32_t pc)
 {
     int64_t bit = interp_hook_bit(pc);
     return bit >= 0 && (m->hook_bits[bit / 32] >> (bit % 32)) & 1;
@@ -102,24 +156,23 @@ static bool hooked(const Machine *m, uint32_t pc)
 // interrupt. With hooks marked, or an interrupt about to be taken, it steps.
 int interp_run(Machine *m, uint32_t count, uint64_t limit)
 {
+    interp_bind(m);
     transfer_in(m);
     uint64_t sync_at = 0;
     int ipl = 0;
     for (uint32_t i = 0; i < count;) {
         if (m->cycles >= limit || m->fatal) break;
         uint32_t pc = m68k_get_pc();
-        if (interp_in_trap_range(pc)) break;
-        if (i > 0 && m->hook_count != 0 && hooked(m, pc)) break;
+        if (hle_in_trap_range(pc)) break;
+        if (i > 0 && m->hook_count != 0 && interp_hooked(m, pc)) break;
         if (m->cycles >= sync_at || m->resync) {
             m->resync = 0;
             sched_catch_up(m, m->cycles);
             sync_at = sched_horizon(m);
             ipl = custom_ipl(m);
         }
-        // A level above the mask is taken only if it was already there at the
-        // previous boundary: one more instruction runs after it rises.
         int mask = (int)m68k_get_interrupt_mask();
-        if (mask < ipl && mask < m->cpu.ipl_seen) break;
+        if (interp_interrupt_due(ipl, mask, m->cpu.ipl_seen)) break;
         m->cpu.ipl_seen = (uint8_t)ipl;
 
         uint64_t end = sync_at < limit ? sync_at : limit;
@@ -155,25 +208,36 @@ uint64_t amiga_now(Machine *m)
            m68k_base_cycles(m68k_current_opcode()) / 2;
 }
 
+// Pushes an exception frame of four words: SR, PC, format and vector offset.
+static void push_frame(Machine *m, uint16_t sr, uint32_t pc, uint16_t format_vector)
+{
+    CpuState *c = &m->cpu;
+    c->a[7] -= 2;
+    mem_write16(m, c->a[7], format_vector);
+    c->a[7] -= 4;
+    mem_write32(m, c->a[7], pc);
+    c->a[7] -= 2;
+    mem_write16(m, c->a[7], sr);
+}
+
+// Exception processing clears both trace bits. With M set the 68020 stacks
+// the frame on the master stack, then clears M and stacks a throwaway frame
+// (format 1, the same SR with S set) on the interrupt stack, where the
+// handler runs.
 void interp_interrupt(Machine *m, int ipl)
 {
     CpuState *c = &m->cpu;
+    if (c->halted) return;
     uint16_t old = interp_full_sr(m);
-    uint16_t sr = (uint16_t)((old & 0x78FF) | ipl << 8 | 0x2000);
-    c->sr = sr & 0xA700;
-    if (!(old & 0x2000)) {
-        uint32_t usp = c->a[7];
-        c->a[7] = c->other_sp;
-        c->other_sp = usp;
-    }
+    uint16_t sr = (uint16_t)((old & ~(CPU_SR_T1 | CPU_SR_T0 | CPU_SR_IMASK)) | CPU_SR_S | ipl << CPU_SR_IMASK_SHIFT);
+    interp_set_sr(m, sr);
     uint32_t vector = 24 + (uint32_t)ipl;
-    c->a[7] -= 2;
-    mem_write16(m, c->a[7], (uint16_t)(vector * 4));  // format 0
-    c->a[7] -= 4;
-    mem_write32(m, c->a[7], c->pc);
-    c->a[7] -= 2;
-    mem_write16(m, c->a[7], old);
-    c->pc = mem_read32(m, m68k_get_reg(M68K_REG_VBR) + vector * 4);
+    push_frame(m, old, c->pc, (uint16_t)(vector * 4));
+    if (sr & CPU_SR_M) {
+        interp_set_sr(m, (uint16_t)(sr & ~CPU_SR_M));
+        push_frame(m, (uint16_t)(old | CPU_SR_S), c->pc, (uint16_t)(0x1000 | vector * 4));
+    }
+    c->pc = mem_read32(m, c->vbr + vector * 4);
     c->stopped = 0;
     c->ipl_seen = (uint8_t)ipl;
     m->cycles += m68k_exception_cycles(vector) / 2;

@@ -7,31 +7,40 @@
 
 struct Machine;
 
-// The trap range: a PC here is an operating-system entry point.
-inline constexpr uint32_t INTERP_TRAP_START = 0xF00000;
-inline constexpr uint32_t INTERP_TRAP_END = 0xF20000;  // exclusive
-
-inline bool interp_in_trap_range(uint32_t pc)
-{
-    pc &= 0xFFFFFF;
-    return pc >= INTERP_TRAP_START && pc < INTERP_TRAP_END;
-}
-
 // Full status register from the record's system bits and flag bytes.
 uint16_t interp_full_sr(const Machine *m);
+// Sets the whole status register as a MOVE to SR does: the flags, the
+// system bits, and the stack pointers the S and M bits select.
+void interp_set_sr(Machine *m, uint16_t sr);
+// The interrupt mask I2-I0 of the record's status register.
+int interp_mask(const Machine *m);
+// A level above the mask is taken only if it was already above it at the
+// previous instruction boundary: one more instruction runs after it rises.
+// `ipl_seen` is the level seen at that boundary.
+inline bool interp_interrupt_due(int ipl, int mask, int ipl_seen)
+{
+    return ipl > mask && ipl_seen > mask;
+}
 
-// Selects the 68EC020, resets it and maps RAM for direct access. Called on
-// every boot and reset.
+// Binds the interpreter to the machine, selects the 68EC020 and resets it.
+// Called on every boot and reset.
 void interp_init(Machine *m);
+// Makes `m` the machine the interpreter runs on (its RAM, its callbacks);
+// interp_run does it on entry, so machines in one process never run each
+// other's memory.
+void interp_bind(Machine *m);
 // Moves the registers into the interpreter, executes up to `count`
 // instructions while `cycles` < `limit`, moves them back; returns the STOP
-// state. With count 0 it only transfers.
+// state. With count 0 it only transfers. A halted CPU executes nothing.
 int interp_run(Machine *m, uint32_t count, uint64_t limit);
 // Enters the interrupt of level ipl (1-6): 68020 format-0 frame on the
-// supervisor stack, PC from the level's autovector, ends STOP.
+// supervisor stack (and a throwaway frame when M was set), PC from the
+// level's autovector through VBR, ends STOP. A halted CPU stays halted.
 void interp_interrupt(Machine *m, int ipl);
 // Hook bit of a PC (even RAM addresses only), or -1.
 int64_t interp_hook_bit(uint32_t pc);
+// Whether a game hook is marked at the PC.
+bool interp_hooked(const Machine *m, uint32_t pc);
 
 // The CPU's current time in scheduler units; during an instruction, the end
 // of that instruction.

@@ -83,7 +83,7 @@ uint8_t mem_io_read8(Machine *m, uint32_t address)
         int word = custom_read(m, a & CUSTOM_REG_MASK);
         return (uint8_t)((a & 1) ? word : word >> 8);
     }
-    if (a >= HLE_TRAP_BASE && a <= HLE_TRAP_LIMIT) return 0;
+    if (hle_in_trap_range(a)) return 0;
     if (amiga_log_key_new(m, LOG_KEY_UNMAPPED_READ + (a >> 12))) amiga_logf(m, "read from unmapped 0x%06X", a);
     return 0;
 }

@@ -19,13 +19,10 @@ static void dispatch(Machine *m, int ipl, uint64_t line_end)
 
 static void run_cpu(Machine *m, int ipl, uint64_t line_end)
 {
-    uint32_t pc = m->cpu.pc & 0xFFFFFF;
-    if (m->hook_count != 0) {
-        int64_t bit = interp_hook_bit(pc);
-        if (bit >= 0 && (m->hook_bits[bit / 32] >> (bit % 32)) & 1 && game_hook_run(m, pc)) {
-            m->cpu.ipl_seen = (uint8_t)ipl;
-            return;
-        }
+    uint32_t pc = m->cpu.pc & AMIGA_ADDRESS_MASK;
+    if (m->hook_count != 0 && interp_hooked(m, pc) && game_hook_run(m, pc)) {
+        m->cpu.ipl_seen = (uint8_t)ipl;
+        return;
     }
     interp_run(m, 1000, line_end);
 }
@@ -33,7 +30,7 @@ static void run_cpu(Machine *m, int ipl, uint64_t line_end)
 static void take_interrupt(Machine *m, int ipl, uint64_t line_end)
 {
     interp_interrupt(m, ipl);
-    if (interp_in_trap_range(m->cpu.pc)) dispatch(m, ipl, line_end);
+    if (hle_in_trap_range(m->cpu.pc)) dispatch(m, ipl, line_end);
     else run_cpu(m, ipl, line_end);
 }
 
@@ -44,14 +41,17 @@ int amiga_run_frame(Machine *m)
         uint64_t line_end = (m->cycles / SCHED_LINE_UNITS + 1) * SCHED_LINE_UNITS;
         sched_catch_up(m, m->cycles);
         int ipl = custom_ipl(m);
-        int mask = (m->cpu.sr >> 8) & 7;
-        if (interp_in_trap_range(m->cpu.pc)) {
+        int mask = interp_mask(m);
+        if (m->cpu.halted) {
+            // A double fault: nothing runs until a reset, interrupts or not.
+            m->cycles = line_end;
+        } else if (hle_in_trap_range(m->cpu.pc)) {
             if (ipl > mask) take_interrupt(m, ipl, line_end);
             else dispatch(m, ipl, line_end);
         } else if (m->cpu.stopped) {
             if (ipl <= mask) m->cycles = line_end;
             else take_interrupt(m, ipl, line_end);
-        } else if (ipl > mask && m->cpu.ipl_seen > mask) {
+        } else if (interp_interrupt_due(ipl, mask, m->cpu.ipl_seen)) {
             take_interrupt(m, ipl, line_end);
         } else {
             run_cpu(m, ipl, line_end);

@@ -14,7 +14,6 @@
 #include "game.h"
 #include "hle_disk.h"
 #include "hle_input.h"
-#include "interp.h"
 #include "sched.h"
 
 namespace {
@@ -51,7 +50,7 @@ T saved(SectionBytes at, Section s, size_t offset = 0)
 // The odd CPU cycle carried into the next instruction is no field of the
 // saved sections, yet a state without it would not replay exactly: it rides
 // in the CPU block's tail padding, 0 or 1.
-constexpr size_t CPU_CARRY_OFFSET = offsetof(CpuState, ipl_seen) + 1;
+constexpr size_t CPU_CARRY_OFFSET = offsetof(CpuState, halted) + 1;
 static_assert(CPU_CARRY_OFFSET < sizeof(CpuState), "the CPU block has padding at its end");
 
 // Limits of the saved values. The CPU time stays far from wrapping (2^62
@@ -199,12 +198,13 @@ struct StateField {
     size_t offset;  // in Machine
     size_t length;
     const char *mismatch;  // the message when the section does not fit this build
+    const char *impossible;  // the message when it fits but holds a value this build never writes
     bool (*valid)(SectionBytes at);  // the section's values are safe to load; null: any value is
 };
 
 #define STATE_FIELD(field, check)                              \
     {#field, offsetof(Machine, field), sizeof(Machine::field), \
-     "the " #field " section does not match this build", check}
+     "the " #field " section does not match this build", "the " #field " section holds an impossible value", check}
 
 constexpr StateField state_fields[STATE_SECTIONS] = {
     STATE_FIELD(chip, nullptr),
@@ -327,7 +327,7 @@ const char *state_load(Machine *m, const uint8_t *buffer, size_t length)
     }
     if (pos != length) return TRUNCATED;
     for (const StateField &f : state_fields)
-        if (f.valid && !f.valid(at)) return f.mismatch;
+        if (f.valid && !f.valid(at)) return f.impossible;
 
     // Everything checked: only now does the machine change. The call
     // counters are statistics of the running program and stay.
@@ -338,9 +338,7 @@ const char *state_load(Machine *m, const uint8_t *buffer, size_t length)
     std::memcpy(m->hle.lvo_calls, calls, sizeof calls);
     m->half_cycle = at[S_CPU][CPU_CARRY_OFFSET];
     field_bytes(m, state_fields[S_CPU])[CPU_CARRY_OFFSET] = 0;
-    // The interpreter takes its registers from the record at every run; this
-    // binds it to this machine's RAM and leaves it as a boot does.
-    interp_init(m);
+    // The interpreter takes the whole CPU from the record at its next run.
     return nullptr;
 }
 

@@ -15,7 +15,7 @@ struct Machine;
 inline constexpr uint32_t STATE_VERSION = 3;
 inline constexpr size_t STATE_HEADER_SIZE = 44;
 inline constexpr int STATE_SECTIONS = 23;
-inline constexpr size_t STATE_SIZE = 4265108;  // every state this build writes
+inline constexpr size_t STATE_SIZE = 4265124;  // every state this build writes
 
 // Writes the state into `buffer` (room for STATE_SIZE bytes); its length.
 size_t state_save(const Machine *m, uint8_t *buffer);

@@ -61,14 +61,14 @@ struct Boot : MachineHarness {
     {
         for (int i = 0; i < 10000 && !m->fatal; i++) {
             uint32_t pc = m->cpu.pc & 0xFFFFFF;
-            if (interp_in_trap_range(pc)) {
+            if (hle_in_trap_range(pc)) {
                 hle_dispatch(m);
                 if (pc == 0xF0F400) return true;
                 continue;
             }
             uint64_t before = m->insns;
             interp_run(m, 1, UINT64_MAX);
-            if (m->insns == before && !interp_in_trap_range(m->cpu.pc)) interp_interrupt(m, custom_ipl(m));
+            if (m->insns == before && !hle_in_trap_range(m->cpu.pc)) interp_interrupt(m, custom_ipl(m));
         }
         return false;
     }

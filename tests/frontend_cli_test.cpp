@@ -381,7 +381,7 @@ TEST(Cli, ScriptShotsAndStates)
     // The state written after frame 5 brings the machine back: frame 25 looks
     // the same both times, and the state file has the size of every state.
     EXPECT_EQ(get(shots + "b.png"), get(shots + "c.png"));
-    EXPECT_EQ(get(state).size(), 4265108u);
+    EXPECT_EQ(get(state).size(), 4265124u);
 
     r = script("until colours 2\nuntil colours 3 10 # never\n");
     EXPECT_EQ(r.code, 3);

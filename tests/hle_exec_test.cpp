@@ -76,7 +76,7 @@ struct Exec : MachineHarness {
         for (int i = 0; i < limit; i++) {
             if (m->fatal) return false;
             if ((m->cpu.pc & 0xFFFFFF) == RET) return true;
-            if (interp_in_trap_range(m->cpu.pc)) {
+            if (hle_in_trap_range(m->cpu.pc)) {
                 if (hle_dispatch(m)) return false;
             } else {
                 interp_run(m, 1, UINT64_MAX);
@@ -404,7 +404,7 @@ TEST(ExecWait, WokenBySignalFromAServerOrASoftwareInterrupt)
         EXPECT_EQ(h.m->hle.frame_depth, 0u);
         EXPECT_EQ(h.m->hle.soft_count, 0u);
         EXPECT_EQ(h.byte_at(h.entry(0) + 8), 2);  // the software interrupt is NT_INTERRUPT again
-        EXPECT_FALSE(interp_in_trap_range(h.m->cpu.pc));
+        EXPECT_FALSE(hle_in_trap_range(h.m->cpu.pc));
     }
 }
 
@@ -1276,7 +1276,7 @@ TEST(ExecInterrupts, CacheControl)
         h.m->cpu.d[0] = s.bits, h.m->cpu.d[1] = s.mask;
         ASSERT_TRUE(h.call(648));
         EXPECT_EQ(h.m->cpu.d[0], s.old);
-        EXPECT_EQ(m68k_get_reg(M68K_REG_CACR), s.after);
+        EXPECT_EQ(h.m->cpu.cacr, s.after);
     }
     ASSERT_TRUE(h.call(636));
     ASSERT_TRUE(h.call(642));

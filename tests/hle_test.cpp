@@ -69,14 +69,14 @@ struct Booted : MachineHarness {
     {
         int ipl = custom_ipl(m);
         if (ipl > ((m->cpu.sr >> 8) & 7)) interp_interrupt(m, ipl);
-        else if (interp_in_trap_range(m->cpu.pc)) hle_dispatch(m);
+        else if (hle_in_trap_range(m->cpu.pc)) hle_dispatch(m);
         else interp_run(m, 1, UINT64_MAX);
     }
 
     // Dispatches trap-range PCs until the PC leaves the range (or fails).
     void dispatch_out(int limit = 64)
     {
-        for (int i = 0; i < limit && interp_in_trap_range(m->cpu.pc) && !m->fatal; i++) hle_dispatch(m);
+        for (int i = 0; i < limit && hle_in_trap_range(m->cpu.pc) && !m->fatal; i++) hle_dispatch(m);
     }
 
     // Sets the six registers an interrupt preserves to recognisable values.
@@ -430,7 +430,7 @@ TEST(HleCall, GuestCallsThroughAJumpTableAndParksAtWaitTof)
     // VERTB interrupts taken meanwhile return to the entry.
     for (uint32_t f = 2; f <= 4; f++) {
         h.frames(1);
-        EXPECT_TRUE(interp_in_trap_range(h.m->cpu.pc)) << f;
+        EXPECT_TRUE(hle_in_trap_range(h.m->cpu.pc)) << f;
         EXPECT_EQ(h.long_at(0x2000), 1u) << f;
     }
     EXPECT_EQ(h.long_at(0x2004), 2u);       // VERTBs of frames 2 and 3 served

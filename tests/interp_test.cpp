@@ -4,6 +4,7 @@
 #include "custom_regs.h"
 #include "interp.h"
 #include "machine_harness.h"
+#include "mem.h"
 
 #include "m68k.h"
 
@@ -143,4 +144,81 @@ TEST(Interp, NowDatesAnAccessAtTheEndOfItsInstruction)
     h.words(MachineHarness::ORG, {0x33C0, 0x00DF, 0xF180});
     interp_run(h.m, 1, UINT64_MAX);
     EXPECT_EQ(h.m->done, 100u + m68k_base_cycles(0x33C0) / 2);
+}
+
+// Each machine runs on its own memory and registers, whichever ran last.
+TEST(Interp, TwoMachinesSteppedAlternatelyKeepTheirOwnResults)
+{
+    MachineHarness a, b;
+    // loop: move.l d0,$2000 ; addq.l #1,d0 (subq.l in b) ; bra.s loop
+    a.words(MachineHarness::ORG, {0x23C0, 0x0000, 0x2000, 0x5280, 0x60F6});
+    b.words(MachineHarness::ORG, {0x23C0, 0x0000, 0x2000, 0x5380, 0x60F6});
+    for (int round = 0; round < 50; round++) {
+        interp_run(a.m, 30, UINT64_MAX);
+        interp_run(b.m, 30, UINT64_MAX);
+    }
+    EXPECT_EQ(a.m->insns, 1500u);
+    EXPECT_EQ(b.m->insns, 1500u);
+    EXPECT_EQ(a.m->cpu.d[0], 500u);
+    EXPECT_EQ(b.m->cpu.d[0], 0u - 500u);
+    EXPECT_EQ(a.long_at(0x2000), 499u);  // stored before the last count
+    EXPECT_EQ(b.long_at(0x2000), 0u - 499u);
+}
+
+// Every register of the CPU survives the transfers, the stack pointers by
+// the S and M bits that select them.
+TEST(Interp, SystemRegistersRoundTrip)
+{
+    MachineHarness h;
+    CpuState &c = h.m->cpu;
+    c.sr = 0x3000;  // supervisor on the master stack
+    c.a[7] = 0x7000;      // MSP
+    c.other_sp = 0x6000;  // USP
+    c.msp = 0x5000;       // the interrupt stack, not selected
+    c.vbr = 0x4000;
+    c.cacr = 1;
+    c.sfc = 5;
+    c.dfc = 2;
+    interp_run(h.m, 0, UINT64_MAX);
+    EXPECT_EQ(m68k_get_reg(M68K_REG_MSP), 0x7000u);
+    EXPECT_EQ(m68k_get_reg(M68K_REG_USP), 0x6000u);
+    EXPECT_EQ(m68k_get_reg(M68K_REG_ISP), 0x5000u);
+    EXPECT_EQ(m68k_get_reg(M68K_REG_VBR), 0x4000u);
+    EXPECT_EQ(m68k_get_reg(M68K_REG_SR) & 0xF700, 0x3000u);
+    // move #$4000,sr: user mode with T0 set; the user stack is now A7.
+    h.words(MachineHarness::ORG, {0x46FC, 0x4000});
+    c.pc = MachineHarness::ORG;
+    interp_run(h.m, 1, UINT64_MAX);
+    EXPECT_EQ(c.sr, 0x4000);
+    EXPECT_EQ(c.a[7], 0x6000u);
+    EXPECT_EQ(c.other_sp, 0x5000u);  // supervisor mode would use the interrupt stack
+    EXPECT_EQ(c.msp, 0x7000u);
+    EXPECT_EQ(c.vbr, 0x4000u);
+    EXPECT_EQ(c.cacr, 1u);
+    EXPECT_EQ(c.sfc, 5);
+    EXPECT_EQ(c.dfc, 2);
+}
+
+// With M set the frame goes on the master stack and a throwaway frame on
+// the interrupt stack, where the handler runs; the vector comes through VBR.
+TEST(Interp, InterruptOnTheMasterStackLeavesAThrowawayFrame)
+{
+    MachineHarness h;
+    CpuState &c = h.m->cpu;
+    c.sr = 0x3000;
+    c.a[7] = 0x7000;  // MSP
+    c.msp = 0x9000;   // ISP
+    c.vbr = 0x4000;
+    c.pc = 0x4444;
+    mem_write32(h.m, 0x4000 + (24 + 2) * 4, 0x5000);
+    interp_interrupt(h.m, 2);
+    EXPECT_EQ(c.sr, 0x2200);
+    EXPECT_EQ(c.pc, 0x5000u);
+    EXPECT_EQ(c.a[7], 0x9000u - 8);
+    EXPECT_EQ(c.msp, 0x7000u - 8);
+    EXPECT_EQ(h.word_at(0x7000 - 8), 0x3000);               // on the master stack: format 0
+    EXPECT_EQ(h.word_at(0x7000 - 2), (24 + 2) * 4);
+    EXPECT_EQ(h.word_at(0x9000 - 8), 0x3000);               // throwaway: the same SR, S set
+    EXPECT_EQ(h.long_at(0x9000 - 6), 0x4444u);
+    EXPECT_EQ(h.word_at(0x9000 - 2), 0x1000 | (24 + 2) * 4);
 }

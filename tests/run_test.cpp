@@ -103,3 +103,30 @@ TEST(Run, FatalDuringAFrameStopsItAtOnce)
     EXPECT_LT(h.m->cycles, SCHED_FRAME_UNITS);
     EXPECT_STREQ(h.m->fatal_msg, "exec.library LVO -0 (0x000) is not implemented, called from 0x000000");
 }
+
+// A double fault halts the CPU for good: interrupts do not wake it, the
+// frames run on without instructions.
+TEST(Run, DoubleFaultHaltsThroughInterrupts)
+{
+    MachineHarness h;
+    // jmp $1101: an odd PC, whose address-error handler is odd as well
+    h.words(MachineHarness::ORG, {0x4EF9, 0x0000, 0x1101});
+    h.vector(3, 0x3001);
+    // handler: addq.l #1,$2000 ; move.w #$20,$dff09c ; rte
+    h.words(0x3000, {0x52B9, 0x0000, 0x2000, 0x33FC, 0x0020, 0x00DF, 0xF09C, 0x4E73});
+    h.vector(24 + 3, 0x3000);
+    h.m->cpu.sr = 0x2000;
+    custom_write(h.m, INTENA, 0xC020, 0);
+    ASSERT_EQ(amiga_run_frame(h.m), 0);
+    EXPECT_EQ(h.m->cpu.halted, 1);
+    uint64_t insns = h.m->insns;
+    for (int f = 0; f < 5; f++) ASSERT_EQ(amiga_run_frame(h.m), 0);
+    EXPECT_EQ(h.m->frame_count, 6u);
+    EXPECT_EQ(h.m->insns, insns);
+    EXPECT_EQ(h.m->cpu.halted, 1);
+    EXPECT_EQ(h.m->cpu.stopped, 0);
+    EXPECT_EQ(h.long_at(0x2000), 0u);
+    interp_interrupt(h.m, 3);
+    EXPECT_EQ(h.m->cpu.halted, 1);
+    EXPECT_NE(h.m->cpu.pc, 0x3000u);
+}

@@ -24,7 +24,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t ADF = 901120;
-constexpr size_t FULL_SIZE = 4265108;
+constexpr size_t FULL_SIZE = 4265124;
 constexpr uint32_t MARK = 0x2000, FRAMES = 0x2004, PASSES = 0x2008, TICKS = 0x200C, KEYS = 0x2010;
 constexpr uint32_t KEYLOG = 0x2020, COPY = 0x2400;
 constexpr uint32_t BOOT_MARK = 0x424F4F54;  // "BOOT"
@@ -36,7 +36,7 @@ struct SectionRow {
     uint32_t length;
 };
 constexpr SectionRow SECTIONS[] = {
-    {"chip", 2097152}, {"slow", 524288},  {"cpu", 84},          {"cycles", 8},    {"insns", 8},
+    {"chip", 2097152}, {"slow", 524288},  {"cpu", 100},         {"cycles", 8},    {"insns", 8},
     {"done", 8},       {"frame_count", 4}, {"copper", 28},      {"denise", 6568}, {"blit", 48},
     {"paula", 16584},  {"cia_a", 40},     {"cia_b", 40},        {"floppy", 32},   {"hle", 10504},
     {"drive_role", 4}, {"loads", 65536},  {"load_count", 4},    {"load_reads", 4}, {"keys", 64},
@@ -70,6 +70,11 @@ std::string mismatch(const char *name)
     return std::string("the ") + name + " section does not match this build";
 }
 
+std::string impossible(const char *name)
+{
+    return std::string("the ") + name + " section holds an impossible value";
+}
+
 // An AmigaDOS-looking floppy named TW1 whose bootblock holds `code`; the
 // checksum is not filled in (the boot does not test it). `fill` varies the
 // rest of the image.
@@ -88,10 +93,11 @@ Bytes tw1_disk(const uint8_t *code, uint32_t size, uint8_t fill)
 // A booted machine running the state_loop guest: DF0 the read-only boot
 // disk (role 0), DF1 a writable disk (role 1).
 struct Running : MachineHarness {
-    Bytes disk0 = tw1_disk(guest_state_loop, guest_state_loop_size, 0x5A);
+    Bytes disk0;
     Bytes disk1 = Bytes(ADF, 0x33);
 
-    Running()
+    explicit Running(const unsigned char *code = guest_state_loop, unsigned size = guest_state_loop_size)
+        : disk0(tw1_disk(code, size, 0x5A))
     {
         amiga_attach(m, 0, disk0.data(), 0);
         amiga_attach(m, 1, disk1.data(), 1);
@@ -165,7 +171,7 @@ TEST(State, FileLayout)
     EXPECT_EQ(pos, s.size());
     // Sections are the fields as they lie in memory.
     EXPECT_EQ(std::memcmp(&s[section_at("chip")], r.m->chip, sizeof r.m->chip), 0);
-    EXPECT_EQ(std::memcmp(&s[section_at("cpu")], &r.m->cpu, 84), 0);
+    EXPECT_EQ(std::memcmp(&s[section_at("cpu")], &r.m->cpu, offsetof(CpuState, halted) + 1), 0);
     EXPECT_EQ(std::memcmp(&s[section_at("frame")], r.m->frame, sizeof r.m->frame), 0);
 }
 
@@ -209,6 +215,30 @@ TEST(State, RoundTripRunsTheSame)
         EXPECT_EQ(crc(r->m->chip, sizeof r->m->chip), first.chip_crc);
         EXPECT_EQ(crc(&r->m->cpu, sizeof r->m->cpu), first.cpu_crc);
     }
+}
+
+// The whole CPU goes through a state: a program that moved its vector table
+// and set CACR takes its next interrupt, in a fresh machine that never
+// booted, through the moved table.
+TEST(State, MovedVectorTableAndCacheControlAreKept)
+{
+    constexpr uint32_t TABLE = 0x3000;
+    Running a(guest_state_vbr, guest_state_vbr_size);
+    a.frames(4);
+    ASSERT_GT(a.long_at(FRAMES), 1u) << "the moved table's level-3 handler runs";
+    EXPECT_EQ(a.m->cpu.vbr, TABLE);
+    EXPECT_EQ(a.m->cpu.cacr, 1u);
+    Bytes state = a.save();
+    uint32_t frames = a.long_at(FRAMES);
+
+    MachineHarness fresh;
+    amiga_attach(fresh.m, 0, a.disk0.data(), 0);
+    ASSERT_EQ(state_load(fresh.m, state.data(), state.size()), nullptr);
+    EXPECT_EQ(fresh.m->cpu.vbr, TABLE);
+    EXPECT_EQ(fresh.m->cpu.cacr, 1u);
+    for (int i = 0; i < 3; i++) ASSERT_EQ(amiga_run_frame(fresh.m), 0) << fresh.m->fatal_msg;
+    EXPECT_EQ(fresh.long_at(FRAMES), frames + 3);
+    EXPECT_EQ(fresh.m->cpu.vbr, TABLE);
 }
 
 // Loading changes none of the host's fields: hack choices, the sprite
@@ -344,7 +374,7 @@ TEST(State, DiskImages)
 }
 
 // Saved values that index host memory or bound a loop: out of range they are
-// refused with their section's message and the machine stays as it was; at
+// refused as impossible values of their section and the machine stays as it was; at
 // their limit they load.
 TEST(State, ValuesOutOfRange)
 {
@@ -371,8 +401,8 @@ TEST(State, ValuesOutOfRange)
     const size_t dos = offsetof(HleState, dos), con = offsetof(HleState, con);
     const size_t input = offsetof(HleState, input);
     const Case cases[] = {
-        {"odd-cycle carry 2", "cpu", offsetof(CpuState, ipl_seen) + 1, u8(2), true},
-        {"odd-cycle carry 1", "cpu", offsetof(CpuState, ipl_seen) + 1, u8(1), false},
+        {"odd-cycle carry 2", "cpu", offsetof(CpuState, halted) + 1, u8(2), true},
+        {"odd-cycle carry 1", "cpu", offsetof(CpuState, halted) + 1, u8(1), false},
         {"fetch words 1000", "denise", offsetof(DeniseState, fetch_words), u32(1000), true},
         {"fetch words 64", "denise", offsetof(DeniseState, fetch_words), u32(64), false},
         {"fetch words 65", "denise", offsetof(DeniseState, fetch_words), u32(65), true},
@@ -440,13 +470,32 @@ TEST(State, ValuesOutOfRange)
         const char *result = state_load(r.m, s.data(), s.size());
         if (c.refused) {
             ASSERT_NE(result, nullptr);
-            EXPECT_EQ(result, mismatch(c.section));
+            EXPECT_EQ(result, impossible(c.section));
             EXPECT_EQ(r.machine_crc(), before);
         } else {
             EXPECT_EQ(result, nullptr) << result;
             ASSERT_EQ(state_load(r.m, good.data(), good.size()), nullptr);
         }
     }
+}
+
+// A double fault halts the CPU until the reset boots it again.
+TEST(State, ResetEndsAHalt)
+{
+    Running r;
+    r.frames(2);
+    mem_write32(r.m, 3 * 4, 0x3001);  // an odd address-error handler
+    r.m->cpu.pc = 0x1001;             // and an odd PC
+    r.frames(3);
+    ASSERT_EQ(r.m->cpu.halted, 1);
+    uint64_t insns = r.m->insns;
+    r.frames(3);
+    EXPECT_EQ(r.m->insns, insns);
+    ASSERT_EQ(amiga_reset(r.m), 0) << r.m->fatal_msg;
+    EXPECT_EQ(r.m->cpu.halted, 0);
+    r.frames(3);
+    EXPECT_GT(r.m->insns, 1000u);
+    EXPECT_EQ(r.long_at(MARK), BOOT_MARK);
 }
 
 // The reset restarts the game from the same disks: every saved field cleared

@@ -197,7 +197,7 @@ void state_seeds()
         Bytes bytes;
     };
     const Seed seeds[] = {
-        {"cpu-carry", CPU, offsetof(CpuState, ipl_seen) + 1, {2}},
+        {"cpu-carry", CPU, offsetof(CpuState, halted) + 1, {2}},
         {"cpu-pc", CPU, offsetof(CpuState, pc), {0x00, 0x10, 0x00, 0x00}},
         {"cpu-sr", CPU, offsetof(CpuState, sr), {0x00, 0x27}},
         {"cycles-wrap", CYCLES, 0, le64(~uint64_t{0} - 100)},
