@@ -448,7 +448,7 @@ static void fetch_line(Machine *m, int hpos)
         // Wide fetches want pointers aligned to their width; misaligned ones
         // are read as consecutive words.
         uint32_t pt = d->bplpt[p];
-        if (f != 0 && pt % align != 0)
+        if (u.words > 1 && pt % align != 0)
             amiga_log_once(m, KEY_PLANE_ALIGN, ALIGN_MESSAGE, "bitplane", pt, (int)align);
         for (int w = 0; w < words; w++) row[w] = chip16(m, pt + 2 * (uint32_t)w);
         d->bplpt[p] = (pt + 2 * (uint32_t)words) & CHIP_MASK;

@@ -784,6 +784,13 @@ TEST(Denise, ReportsOnce)
              d.run_to(d.m->cycles + 100 * LINE);
          },
          "bitplane pointer 0x010002 is not aligned to its 8-byte fetch: read as consecutive words"},
+        {[](Display &d) {  // hires with FMODE 0 fetches two words at a time
+             d.w(DMACON, DMA_ON);
+             d.w(BPLCON0, 0x9200);
+             d.plane_pointer(0, 0x10002);
+             d.run_to(d.m->cycles + 100 * LINE);
+         },
+         "bitplane pointer 0x010002 is not aligned to its 4-byte fetch: read as consecutive words"},
         {[](Display &d) {
              d.w(DMACON, DMA_ALL);
              d.w(FMODE, 4);
@@ -810,9 +817,9 @@ TEST(Denise, ReportsOnce)
     d.w(DIWSTRT, 0x2C81);
     d.w(DIWSTOP, 0x2CC1);
     d.w(DMACON, DMA_ALL);
-    d.w(BPLCON0, 0x9200);
-    d.w(DDFSTRT, 0x3C);
-    d.w(DDFSTOP, 0xD4);
+    d.w(BPLCON0, 0x1200);
+    d.w(DDFSTRT, 0x38);
+    d.w(DDFSTOP, 0xD0);
     d.plane_pointer(0, 0x10002);
     d.sprite_pointer(0, 0x20002);
     log_lines.clear();

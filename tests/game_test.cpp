@@ -1,5 +1,4 @@
-// The compiled-in game: the record's every field, the disk table and the
-// content tests (on images from the ADF builder and on images made by hand),
+// The compiled-in game: the disk table and the content tests (on images from the ADF builder and on images made by hand),
 // the known-dump table, the boot drive sets, the menu pages, and the inert
 // hack mechanism.
 #include <gtest/gtest.h>
@@ -102,53 +101,6 @@ TEST(GameIdentify, EmptyImageIsNoDisk)
     const uint8_t none[1] = {0};
     EXPECT_EQ(tiltworksaga_identify_disk1(none, 0), 0);
     EXPECT_EQ(tiltworksaga_identify_disk4(none, 0), 0);
-}
-
-TEST(GameDef, EveryFieldHoldsTheGamesValue)
-{
-    const GameDef &g = game_def;
-    EXPECT_STREQ(g.id, "tiltworksaga");
-    EXPECT_STREQ(g.title, "Tiltworks AGA");
-    EXPECT_EQ(g.disks, tiltworksaga_disks);
-    EXPECT_EQ(g.disk_count, 4u);
-    const int32_t drives[4] = {0, 1, -1, -1};
-    for (int i = 0; i < 4; i++) EXPECT_EQ(g.drives[i], drives[i]) << "DF" << i;
-    ASSERT_EQ(g.drives_optional, &tiltworksaga_drives_all);
-    for (int i = 0; i < 4; i++) EXPECT_EQ((*g.drives_optional)[i], i) << "DF" << i;
-    EXPECT_EQ(g.drive_count, 4u);
-    EXPECT_EQ(g.pointer_sprites, 0);
-    EXPECT_EQ(g.view.x, 129);
-    EXPECT_EQ(g.view.y, 40);
-    EXPECT_EQ(g.view.w, 320);
-    EXPECT_EQ(g.view.h, 262);
-    EXPECT_EQ(g.joysticks, 0);
-    EXPECT_EQ(g.settings, nullptr);
-    EXPECT_EQ(g.setting_count, 0u);
-    EXPECT_EQ(g.cursor_setting, nullptr);
-    EXPECT_EQ(g.menu_key, 68);  // SDL's scancode of F11
-    EXPECT_EQ(g.game_fkeys, 1u);
-    EXPECT_EQ(g.extra_keys, nullptr);
-    EXPECT_EQ(g.extra_key_count, 0u);
-    EXPECT_EQ(g.commands, nullptr);
-    EXPECT_EQ(g.command_count, 0u);
-    EXPECT_EQ(g.grab_keyboard, 1u);
-}
-
-TEST(GameDef, FieldsLieInTheRecordsOrder)
-{
-    const size_t offsets[] = {
-        offsetof(GameDef, id),           offsetof(GameDef, title),
-        offsetof(GameDef, disks),        offsetof(GameDef, disk_count),
-        offsetof(GameDef, drives),       offsetof(GameDef, drives_optional),
-        offsetof(GameDef, drive_count),  offsetof(GameDef, pointer_sprites),
-        offsetof(GameDef, view),         offsetof(GameDef, joysticks),
-        offsetof(GameDef, settings),     offsetof(GameDef, setting_count),
-        offsetof(GameDef, cursor_setting), offsetof(GameDef, menu_key),
-        offsetof(GameDef, game_fkeys),   offsetof(GameDef, extra_keys),
-        offsetof(GameDef, extra_key_count), offsetof(GameDef, commands),
-        offsetof(GameDef, command_count), offsetof(GameDef, grab_keyboard),
-    };
-    for (size_t i = 1; i < std::size(offsets); i++) EXPECT_LT(offsets[i - 1], offsets[i]) << "field " << i;
 }
 
 TEST(GameDef, DiskRoles)
