@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "adf_builder.h"
+#include "test_files.h"
 
 namespace {
 
@@ -653,14 +654,9 @@ class AdfBuildCommand : public ::testing::Test {
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  void write(const std::string& name, const std::vector<uint8_t>& data) const {
-    std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-  }
+  void write(const std::string& name, const std::vector<uint8_t>& data) const { put_file(path(name), data); }
 
-  std::vector<uint8_t> read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::vector<uint8_t> read(const std::string& name) const { return file_bytes(path(name)); }
 
   // Runs adf-build in the temporary directory; returns its exit status.
   int run(const std::string& args) {

@@ -16,21 +16,11 @@
 
 #include "png_reader.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string &path)
-{
-    std::string s;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return s;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
-    std::fclose(f);
-    return s;
-}
 
 std::vector<std::string> lines(const std::string &text)
 {
@@ -72,9 +62,7 @@ DemoRun boot_demo(int frames, const std::string &script = "")
     std::string cmd = "'" TILTWORKSAGA_BIN "' --headless --frames " + std::to_string(frames) + " --pref '" +
                       d.at("pref") + "' --dump '" + d.at("chip.bin") + "'";
     if (!script.empty()) {
-        FILE *f = std::fopen(d.at("keys.txt").c_str(), "wb");
-        std::fputs(script.c_str(), f);
-        std::fclose(f);
+        put_file(d.at("keys.txt"), script);
         cmd += " --script '" + d.at("keys.txt") + "'";
     }
     cmd += " '" DEMO_DIR "/TW1.adf' '" DEMO_DIR "/TW2.adf'";
@@ -82,9 +70,9 @@ DemoRun boot_demo(int frames, const std::string &script = "")
     int status = std::system(cmd.c_str());
     DemoRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(d.at("out"));
-    r.err = slurp(d.at("err"));
-    std::string chip = slurp(d.at("chip.bin"));
+    r.out = file_text(d.at("out"));
+    r.err = file_text(d.at("err"));
+    std::string chip = file_text(d.at("chip.bin"));
     if (chip.size() == 2097152) {
         const size_t s = 0x1F000;
         r.st.magic = chip.substr(s, 4);
@@ -186,13 +174,11 @@ TEST(Demo, ReactsToKeysThroughItsOwnKeyboardHandler)
 TEST(Demo, ScreenAndStateFromAScript)
 {
     TempDir d;
-    FILE *f = std::fopen(d.at("s.txt").c_str(), "wb");
-    std::fputs("wait 200\nshot a\nstate save\nwait 40\nshot b\nstate load\nwait 40\nshot c\n", f);
-    std::fclose(f);
+    put_file(d.at("s.txt"), "wait 200\nshot a\nstate save\nwait 40\nshot b\nstate load\nwait 40\nshot c\n");
     std::string cmd = "'" TILTWORKSAGA_BIN "' --headless --pref '" + d.at("pref") + "' --script '" + d.at("s.txt") +
                       "' '" DEMO_DIR "/TW1.adf' '" DEMO_DIR "/TW2.adf' >'" + d.at("out") + "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string out = slurp(d.at("out"));
+    std::string out = file_text(d.at("out"));
     const std::string shots = d.at("pref/shots/");
     size_t at = out.find("shot " + shots + "a.png (frame 200, ");
     ASSERT_NE(at, std::string::npos) << out;
@@ -213,8 +199,8 @@ TEST(Demo, ScreenAndStateFromAScript)
     EXPECT_GT(lit, 50) << "the logo crosses row 10";
 
     // Frame 240 looks the same whether the demo ran on or came back from the state.
-    EXPECT_EQ(slurp(shots + "b.png"), slurp(shots + "c.png"));
-    EXPECT_NE(slurp(shots + "a.png"), slurp(shots + "b.png"));
+    EXPECT_EQ(file_text(shots + "b.png"), file_text(shots + "c.png"));
+    EXPECT_NE(file_text(shots + "a.png"), file_text(shots + "b.png"));
 }
 
 }  // namespace

@@ -19,36 +19,12 @@
 #include "guest_blobs.h"
 #include "png_reader.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
-
-void put(const std::string &path, const Bytes &b)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
-    std::fclose(f);
-}
-
-Bytes get(const std::string &path)
-{
-    Bytes b;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return b;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return b;
-}
-
-std::string text(const std::string &path)
-{
-    Bytes b = get(path);
-    return std::string(b.begin(), b.end());
-}
 
 struct Result {
     int code;
@@ -65,7 +41,7 @@ Result run(const std::vector<std::string> &args, const std::string &env = "")
     for (const std::string &a : args) cmd += " '" + a + "'";
     cmd += " >'" + d.at("out") + "' 2>'" + d.at("err") + "' </dev/null";
     int status = std::system(cmd.c_str());
-    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(d.at("out")), text(d.at("err"))};
+    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(d.at("out")), file_text(d.at("err"))};
     return r;
 }
 
@@ -249,7 +225,7 @@ TEST(Cli, FlushWritesDirtyDisksOnce)
     sdl_set_pref(d.p.string().c_str());
     sdl_flush_disks();
     EXPECT_EQ(machine.roles[1].dirty, 0);
-    EXPECT_EQ(get(d.at("disk2.adf")), Bytes(buffer, buffer + sizeof buffer));
+    EXPECT_EQ(file_bytes(d.at("disk2.adf")), Bytes(buffer, buffer + sizeof buffer));
     EXPECT_FALSE(fs::exists(d.at("disk1.adf")));
 
     sdl_set_pref(d.at("missing").c_str());
@@ -287,15 +263,15 @@ TEST(Cli, ScriptFileIsCutAt65535Bytes)
     TempDir d;
     Bytes script(70000);
     for (size_t i = 0; i < script.size(); i++) script[i] = static_cast<uint8_t>('a' + i % 26);
-    put(d.at("s.txt"), script);
+    put_file(d.at("s.txt"), script);
     ASSERT_EQ(sdl_read_script(d.at("s.txt").c_str()), 65535);
     EXPECT_EQ(std::memcmp(sdl_script_text, script.data(), 65535), 0);
     EXPECT_EQ(sdl_script_text[65535], '\0');
 
     // The program runs it: its first line, cut to 127 characters, is no
     // directive.
-    put(d.at("tw1.adf"), disk("TW1", {}));
-    put(d.at("tw2.adf"), disk("TW2", {}));
+    put_file(d.at("tw1.adf"), disk("TW1", {}));
+    put_file(d.at("tw2.adf"), disk("TW2", {}));
     Result r = run({"--headless", "--pref", d.at("pref"), "--script", d.at("s.txt"), d.at("tw1.adf"), d.at("tw2.adf")});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "script error: line 1: unknown directive: " + std::string(script.begin(), script.begin() + 127) + "\n");
@@ -306,15 +282,15 @@ TEST(Cli, ScriptFileIsCutAt65535Bytes)
 TEST(Cli, HeadlessRunOfOwnDisks)
 {
     TempDir d;
-    put(d.at("tw1.adf"), disk("TW1", kMarkerBoot));
-    put(d.at("tw2.adf"), disk("TW2", {}));
+    put_file(d.at("tw1.adf"), disk("TW1", kMarkerBoot));
+    put_file(d.at("tw2.adf"), disk("TW2", {}));
     Result r = run({d.at("tw2.adf"), "--headless", "--pref", d.at("pref"), "--frames", "100", "--dump", d.at("chip.bin"),
                     d.at("tw1.adf")});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("frames 100, instructions "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n  exec -132: 1 calls\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "ACCESS 1 1\n");  // the boot block's read
-    Bytes chip = get(d.at("chip.bin"));
+    Bytes chip = file_bytes(d.at("chip.bin"));
     ASSERT_EQ(chip.size(), 2097152u);
     EXPECT_EQ(chip[0x60000], 'E');
     EXPECT_EQ(chip[0x60001], 'M');
@@ -335,10 +311,10 @@ TEST(Cli, HeadlessRunOfOwnDisks)
 TEST(Cli, ScriptShotsAndStates)
 {
     TempDir d;
-    put(d.at("tw1.adf"), disk("TW1", Bytes(guest_cli_colours, guest_cli_colours + guest_cli_colours_size)));
-    put(d.at("tw2.adf"), disk("TW2", {}));
+    put_file(d.at("tw1.adf"), disk("TW1", Bytes(guest_cli_colours, guest_cli_colours + guest_cli_colours_size)));
+    put_file(d.at("tw2.adf"), disk("TW2", {}));
     auto script = [&](const std::string &text) {
-        put(d.at("s.txt"), Bytes(text.begin(), text.end()));
+        put_file(d.at("s.txt"), Bytes(text.begin(), text.end()));
         return run({"--headless", "--pref", d.at("pref"), "--script", d.at("s.txt"), d.at("tw1.adf"), d.at("tw2.adf")});
     };
     Result r = script("wait 5\nshot a\nstate save\nwait 20\nshot b\nstate load\nwait 20\nshot c\n");
@@ -363,8 +339,8 @@ TEST(Cli, ScriptShotsAndStates)
     EXPECT_EQ(pixel(a, 319, 255), 0x00FF00u);
     // The state written after frame 5 brings the machine back: frame 25 looks
     // the same both times, and the state file has the size of every state.
-    EXPECT_EQ(get(shots + "b.png"), get(shots + "c.png"));
-    EXPECT_EQ(get(state).size(), 4265124u);
+    EXPECT_EQ(file_bytes(shots + "b.png"), file_bytes(shots + "c.png"));
+    EXPECT_EQ(file_bytes(state).size(), 4265124u);
 
     r = script("until colours 2\nuntil colours 3 10 # never\n");
     EXPECT_EQ(r.code, 3);
@@ -375,14 +351,14 @@ TEST(Cli, ScriptShotsAndStates)
     EXPECT_EQ(r.err.substr(r.err.find("script")), "script error: line 2: unknown key: key Return\n");
 
     // The frame limit ends a run whose script still waits, normally.
-    put(d.at("s.txt"), Bytes{'w', 'a', 'i', 't', ' ', '9', '9', '\n'});
+    put_file(d.at("s.txt"), Bytes{'w', 'a', 'i', 't', ' ', '9', '9', '\n'});
     r = run({"--headless", "--frames", "3", "--pref", d.at("pref"), "--script", d.at("s.txt"), d.at("tw1.adf"),
              d.at("tw2.adf")});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("frames 3, "), std::string::npos) << r.out;
 
     // A state file that is not one is refused: exit 2 with the path and why.
-    put(state, Bytes(43, 0));
+    put_file(state, Bytes(43, 0));
     r = script("state load\n");
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find(state + ": not an Embercove state\n"), std::string::npos) << r.err;
@@ -400,8 +376,8 @@ TEST(Cli, FatalBootReportsRegisters)
         0x4E, 0xAE, 0xFF, 0xFA,  // jsr -6(a6)
         0x60, 0xFE,              // bra.s *
     };
-    put(d.at("tw1.adf"), disk("TW1", boot));
-    put(d.at("tw2.adf"), disk("TW2", {}));
+    put_file(d.at("tw1.adf"), disk("TW1", boot));
+    put_file(d.at("tw2.adf"), disk("TW2", {}));
     Result r = run({"--headless", "--pref", d.at("pref"), "--frames", "5", d.at("tw1.adf"), d.at("tw2.adf")});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.rfind("tw1.adf: Disk 1, unknown dump\ntw2.adf: Disk 2, unknown dump\n"
@@ -479,7 +455,7 @@ TEST(Cli, HeadlessRunOfPackedDisks)
     TempDir d;
     Bytes tw1 = disk("TW1", kMarkerBoot), tw2 = disk("TW2", {});
     put_gzip(d.at("tw1.adz"), tw1);
-    put(d.at("tw2.adf"), tw2);
+    put_file(d.at("tw2.adf"), tw2);
     put_zip(d.at("both.zip"), {{"tw2.adf", &tw2}, {"tw1.adf", &tw1}});
     struct Case {
         std::vector<std::string> images;
@@ -508,7 +484,7 @@ TEST(Cli, HeadlessRefusesBadMembersAndMixedSets)
     TempDir d;
     Bytes tw1 = disk("TW1", kMarkerBoot), tw2 = disk("TW2", {});
     put_zip(d.at("bad.zip"), {{"tw1.adf", &tw1}, {"tw2.adf", &tw2}}, true);
-    Bytes z = get(d.at("bad.zip"));
+    Bytes z = file_bytes(d.at("bad.zip"));
     ASSERT_GT(z.size(), 30u);
     // The first member's stored data follows its 30-byte local header, name
     // and extra field; one byte in its middle is flipped, so only its CRC-32
@@ -516,14 +492,14 @@ TEST(Cli, HeadlessRefusesBadMembersAndMixedSets)
     uint32_t packed = z[18] | z[19] << 8 | z[20] << 16 | static_cast<uint32_t>(z[21]) << 24;
     size_t name = z[26] | z[27] << 8, extra = z[28] | z[29] << 8;
     z[30 + name + extra + packed / 2] ^= 0x55;
-    put(d.at("bad.zip"), z);
+    put_file(d.at("bad.zip"), z);
 
     // Disk 1 of the four-disk release and Disk 2 of the MLT repack, by CRC.
     Bytes four1 = tw1, mlt2 = tw2;
     forge_crc(four1, 0x708FC612);
     forge_crc(mlt2, 0x8527B454);
-    put(d.at("four1.adf"), four1);
-    put(d.at("mlt2.adf"), mlt2);
+    put_file(d.at("four1.adf"), four1);
+    put_file(d.at("mlt2.adf"), mlt2);
 
     struct Case {
         std::vector<std::string> images;

@@ -23,6 +23,7 @@
 #include "image.h"
 #include "settings.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 
@@ -39,28 +40,9 @@ Bytes adf(const char *volume, const char *file_text = "x")
 
 uint32_t crc(const Bytes &b) { return static_cast<uint32_t>(::crc32(0, b.data(), static_cast<uInt>(b.size()))); }
 
-void put(const std::string &path, const Bytes &b)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
-    std::fclose(f);
-}
-
-Bytes get(const std::string &path)
-{
-    FILE *f = std::fopen(path.c_str(), "rb");
-    Bytes b;
-    if (!f) return b;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return b;
-}
-
 std::string text_of(const std::string &path)
 {
-    Bytes b = get(path);
+    Bytes b = file_bytes(path);
     return std::string(b.begin(), b.end());
 }
 
@@ -71,7 +53,7 @@ Bytes gzip(const Bytes &data, const TempDir &d)
     gzFile g = gzopen(path.c_str(), "wb9");
     EXPECT_EQ(gzwrite(g, data.data(), static_cast<unsigned>(data.size())), static_cast<int>(data.size()));
     gzclose(g);
-    Bytes b = get(path);
+    Bytes b = file_bytes(path);
     std::remove(path.c_str());
     return b;
 }
@@ -92,7 +74,7 @@ Bytes zip(const std::vector<std::pair<std::string, Bytes>> &members, const TempD
         EXPECT_GE(zip_file_add(z, m.first.c_str(), s, 0), 0);
     }
     EXPECT_EQ(zip_close(z), 0);
-    Bytes b = get(path);
+    Bytes b = file_bytes(path);
     std::remove(path.c_str());
     return b;
 }
@@ -118,7 +100,7 @@ protected:
     void TearDown() override { sdl_disks_release(); }
     int offer(const std::string &name, const Bytes &b, int mode = 0)
     {
-        put(dir.at(name), b);
+        put_file(dir.at(name), b);
         return sdl_disks_offer(dir.at(name).c_str(), mode, collect);
     }
 };
@@ -164,7 +146,7 @@ TEST_F(Disks, ContainersFillTheirRoles)
 
 TEST_F(Disks, RelativePathsJoinTheCurrentFolder)
 {
-    put(dir.at("rel.adf"), adf("TW1"));
+    put_file(dir.at("rel.adf"), adf("TW1"));
     fs::path was = fs::current_path();
     fs::current_path(dir.p);
     EXPECT_EQ(sdl_disks_offer("rel.adf", 0, collect), 1);
@@ -241,7 +223,7 @@ TEST_F(Disks, BadFilesAreReportedAndLeftAlone)
         reports.clear();
         EXPECT_EQ(offer(c.file, c.bytes), 0);
         EXPECT_EQ(reports, c.expect);
-        EXPECT_EQ(get(dir.at(c.file)), c.bytes);  // the user's file is untouched
+        EXPECT_EQ(file_bytes(dir.at(c.file)), c.bytes);  // the user's file is untouched
     }
     reports.clear();
     EXPECT_EQ(sdl_disks_offer(dir.at("absent.adf").c_str(), 0, collect), 0);
@@ -393,7 +375,7 @@ TEST_F(Disks, KeptRoles)
     EXPECT_EQ(reports, (Reports{{1, "tw2.adf: not a disk of Tiltworks AGA"}}));
 
     Bytes saved(901120, 0xA5);
-    put(dir.at("save.adf"), saved);
+    put_file(dir.at("save.adf"), saved);
     ASSERT_EQ(sdl_disks_init_game(&def, nullptr, 0, dir.at("").c_str()), 0);
     EXPECT_EQ(Bytes(sdl_roles[1].data, sdl_roles[1].data + 901120), saved);
 
@@ -412,7 +394,7 @@ TEST_F(Disks, KeptRoles)
     GameDef opt = kept_def(2, -1);
     opt.drives_optional = &optional;
     for (Bad &b : bad) {
-        put(dir.at("save.adf"), b.save);
+        put_file(dir.at("save.adf"), b.save);
         testing::internal::CaptureStderr();
         EXPECT_EQ(sdl_disks_init_game(&b.def, nullptr, 0, dir.at("").c_str()), -1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), b.err);
@@ -428,9 +410,9 @@ TEST_F(Disks, ImportIntoKeptRole)
     sdl_disks_release();
     ASSERT_EQ(sdl_disks_init_game(&def, nullptr, 0, dir.at("").c_str()), 0);
     Bytes mine(901120, 0x5A);
-    put(dir.at("mine.adf"), mine);
-    put(dir.at("short.adf"), Bytes(1000, 0x5A));
-    put(dir.at("tw1.adf"), adf("TW1"));
+    put_file(dir.at("mine.adf"), mine);
+    put_file(dir.at("short.adf"), Bytes(1000, 0x5A));
+    put_file(dir.at("tw1.adf"), adf("TW1"));
     struct Case {
         int role;
         std::string path;
@@ -452,17 +434,17 @@ TEST_F(Disks, ImportIntoKeptRole)
         Bytes now(sdl_roles[1].data, sdl_roles[1].data + 901120);
         EXPECT_EQ(now, c.result == 0 ? mine : Bytes(901120, 0));
     }
-    EXPECT_EQ(get(dir.at("save.adf")), mine);
+    EXPECT_EQ(file_bytes(dir.at("save.adf")), mine);
 
     // A write that fails leaves the kept file as it was: the new image goes to
     // a temporary file first (here one that cannot be created).
     Bytes other(901120, 0x33);
-    put(dir.at("other.adf"), other);
+    put_file(dir.at("other.adf"), other);
     ASSERT_EQ(mkdir(dir.at("save.adf.tmp").c_str(), 0700), 0);
     reports.clear();
     EXPECT_EQ(sdl_disks_import(1, dir.at("other.adf").c_str(), collect), -1);
     EXPECT_EQ(reports, (Reports{{1, "cannot write " + dir.at("save.adf")}}));
-    EXPECT_EQ(get(dir.at("save.adf")), mine);
+    EXPECT_EQ(file_bytes(dir.at("save.adf")), mine);
     rmdir(dir.at("save.adf.tmp").c_str());
 
     // A preference folder that cannot be written: the buffer stays as it was.
@@ -584,9 +566,9 @@ TEST_F(Disks, OpeningInTheWindowReplacesAndTakesOut)
     amiga_insert(m, 0, 0);
     amiga_insert(m, 1, 1);
     m->booted = 1;
-    put(dir.at("oneb.adf"), t.tw1b);
-    put(dir.at("mlt.adf"), t.tw2m);
-    put(dir.at("three.adf"), t.tw3);
+    put_file(dir.at("oneb.adf"), t.tw1b);
+    put_file(dir.at("mlt.adf"), t.tw2m);
+    put_file(dir.at("three.adf"), t.tw3);
 
     struct Step {
         const char *file;
@@ -652,7 +634,7 @@ TEST_F(Disks, RememberedPaths)
     EXPECT_EQ(text_of(dir.at("settings.ini")), "");
 
     // The next start reads the archive once.
-    put(dir.at("settings.ini"), Bytes(four_keys.begin(), four_keys.end()));
+    put_file(dir.at("settings.ini"), Bytes(four_keys.begin(), four_keys.end()));
     sdl_disks_release();
     ASSERT_EQ(sdl_disks_init_game(&game_def, t.rows, std::size(t.rows), dir.at("").c_str()), 0);
     ASSERT_EQ(sdl_settings_load(dir.at("settings.ini").c_str()), 0);
@@ -667,8 +649,8 @@ TEST_F(Disks, RememberedPaths)
 
     // A remembered path that conflicts is information, "not used"; roles that
     // have an image or an empty path are not offered.
-    put(dir.at("one.adf"), t.tw1);
-    put(dir.at("mlt.adf"), t.tw2m);
+    put_file(dir.at("one.adf"), t.tw1);
+    put_file(dir.at("mlt.adf"), t.tw2m);
     sdl_disks_release();
     ASSERT_EQ(sdl_disks_init_game(&game_def, t.rows, std::size(t.rows), dir.at("").c_str()), 0);
     ASSERT_EQ(sdl_settings_load(dir.at("absent.ini").c_str()), 0);

@@ -16,22 +16,12 @@
 #include "png.h"
 #include "png_reader.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
-
-Bytes get(const std::string &path)
-{
-    Bytes b;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return b;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return b;
-}
 
 PngImage decode(const TempDir &d, const std::string &png) { return png_decode(d.p.string(), png); }
 
@@ -93,15 +83,13 @@ TEST(Png, RectanglesTheBuffersCannotHoldAreRefused)
 {
     TempDir d;
     std::string png = d.at("old.png");
-    FILE *f = std::fopen(png.c_str(), "wb");
-    std::fputs("older shot", f);
-    std::fclose(f);
+    put_file(png, "older shot");
     const SdlRect bad[] = {{0, 0, 0, 10}, {0, 0, 10, 0}, {0, 0, -1, 10}, {0, 0, 10, -5},
                            {0, 0, 336, 288}, {0, 0, 335, 289}, {0, 0, 0x7FFFFFFF, 1}, {0, 0, 1, 0x7FFFFFFF}};
     for (const SdlRect &rect : bad) {
         SCOPED_TRACE(testing::Message() << rect.w << "x" << rect.h);
         EXPECT_EQ(sdl_png_write(png.c_str(), &machine, &rect), -1);
-        Bytes b = get(png);
+        Bytes b = file_bytes(png);
         EXPECT_EQ(std::string(b.begin(), b.end()), "older shot");
     }
 }
@@ -156,8 +144,7 @@ TEST(Png, ShotWritesAndOverwritesTheNamedFile)
 TEST(Png, ShotFailuresNameThePath)
 {
     TempDir d;
-    FILE *f = std::fopen(d.at("file").c_str(), "wb");
-    std::fclose(f);
+    put_file(d.at("file"), "");
     RunOptions o{};
     std::snprintf(o.shot_dir, sizeof o.shot_dir, "%s", d.at("file/shots").c_str());
     testing::internal::CaptureStdout();

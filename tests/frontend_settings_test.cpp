@@ -14,29 +14,17 @@
 #include "amiga.h"
 #include "settings.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Table = std::vector<std::pair<std::string, std::string>>;
 
-void put(const std::string &path, const std::string &text)
+// The file as stored, or "<absent>" when there is none.
+std::string stored(const std::string &path)
 {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
-    std::fclose(f);
-}
-
-std::string get(const std::string &path)
-{
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<absent>";
-    std::string s;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
-    std::fclose(f);
-    return s;
+    return fs::exists(path) ? file_text(path) : "<absent>";
 }
 
 Table table()
@@ -70,7 +58,7 @@ TEST(Settings, ReadingTheFile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        put(d.at("settings.ini"), c.text);
+        put_file(d.at("settings.ini"), c.text);
         ASSERT_EQ(sdl_settings_load(d.at("settings.ini").c_str()), 0);
         EXPECT_EQ(table(), c.expect);
         EXPECT_EQ(std::string(settings_path), d.at("settings.ini"));
@@ -92,7 +80,7 @@ TEST(Settings, SixtyFourKeysAtMost)
     TempDir d;
     std::string text;
     for (int i = 0; i < 70; i++) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
-    put(d.at("settings.ini"), text);
+    put_file(d.at("settings.ini"), text);
     testing::internal::CaptureStderr();
     ASSERT_EQ(sdl_settings_load(d.at("settings.ini").c_str()), 0);
     std::string err = testing::internal::GetCapturedStderr();
@@ -110,7 +98,7 @@ TEST(Settings, SixtyFourKeysAtMost)
 TEST(Settings, WritingKeepsUnknownKeysAndOrder)
 {
     TempDir d;
-    put(d.at("settings.ini"), "# a comment\r\nzeta=1\r\nscale=integer\r\nfuture.key= spaced \r\n");
+    put_file(d.at("settings.ini"), "# a comment\r\nzeta=1\r\nscale=integer\r\nfuture.key= spaced \r\n");
     ASSERT_EQ(sdl_settings_load(d.at("settings.ini").c_str()), 0);
     std::string too_long(1024, 'x');
     struct Set {
@@ -128,7 +116,7 @@ TEST(Settings, WritingKeepsUnknownKeysAndOrder)
     }
     ASSERT_EQ(sdl_settings_save(), 0);
     const char *expect = "zeta=1\nscale=float\nfuture.key= spaced \nnew=\ndisk.disk1=/a b/c.zip\n";
-    EXPECT_EQ(get(d.at("settings.ini")), expect);
+    EXPECT_EQ(stored(d.at("settings.ini")), expect);
     ASSERT_EQ(sdl_settings_load(d.at("settings.ini").c_str()), 0);
     EXPECT_EQ(table(), (Table{{"zeta", "1"}, {"scale", "float"}, {"future.key", " spaced "}, {"new", ""},
                               {"disk.disk1", "/a b/c.zip"}}));
@@ -139,7 +127,7 @@ TEST(Settings, WritingKeepsUnknownKeysAndOrder)
     testing::internal::CaptureStderr();
     EXPECT_EQ(sdl_settings_save(), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot write " + d.at("settings.ini") + "\n");
-    EXPECT_EQ(get(d.at("settings.ini")), expect);
+    EXPECT_EQ(stored(d.at("settings.ini")), expect);
     EXPECT_STREQ(sdl_settings_get("zeta"), "2");  // the value in memory stays
 }
 
@@ -184,7 +172,7 @@ TEST(Settings, ApplyReadsSettingsAndHacks)
         SCOPED_TRACE(c.what);
         game_hack_set_def(&def, m, 0, 0);
         game_hack_set_def(&def, m, 1, 1);
-        put(d.at("settings.ini"), c.text);
+        put_file(d.at("settings.ini"), c.text);
         ASSERT_EQ(sdl_settings_load(d.at("settings.ini").c_str()), 0);
         testing::internal::CaptureStderr();
         sdl_settings_apply_def(&def, m, c.hacks_allowed);
@@ -197,7 +185,7 @@ TEST(Settings, ApplyReadsSettingsAndHacks)
     }
     // A bad value stays in the file until it is overwritten.
     EXPECT_STREQ(sdl_settings_get("stereo"), "original");
-    put(d.at("settings.ini"), "stereo=Modern\n");
+    put_file(d.at("settings.ini"), "stereo=Modern\n");
     sdl_settings_load(d.at("settings.ini").c_str());
     testing::internal::CaptureStderr();
     sdl_settings_apply_def(&def, m, 1);
@@ -240,7 +228,7 @@ TEST(Settings, ChoosingSavesOnlyChanges)
     for (const Step &s : steps) {
         SCOPED_TRACE(testing::Message() << "hack " << s.is_hack << " row " << s.row << " value " << s.value);
         sdl_settings_choose_def(&def, m, s.is_hack, s.row, s.value);
-        EXPECT_EQ(get(ini), s.file);
+        EXPECT_EQ(stored(ini), s.file);
         EXPECT_EQ(sdl_setting(SDL_SETTING_CRT), s.crt);
         EXPECT_EQ(sdl_setting(SDL_SETTING_SCALE), s.scale);
         EXPECT_EQ(sdl_scale_forced(), s.forced);
@@ -251,7 +239,7 @@ TEST(Settings, ChoosingSavesOnlyChanges)
     std::remove(ini.c_str());
     sdl_settings_choose_def(&def, m, 0, SDL_SETTING_SCALE, 1);
     sdl_settings_choose_def(&def, m, 1, 0, 1);
-    EXPECT_EQ(get(ini), "<absent>");
+    EXPECT_EQ(stored(ini), "<absent>");
 
     // The next run starts with what was chosen.
     sdl_settings_choose_def(&def, m, 0, SDL_SETTING_CRT, 1);

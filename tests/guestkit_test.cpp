@@ -15,6 +15,7 @@
 #include "bootblock.h"
 #include "elf2hunk.h"
 #include "guest_blobs.h"
+#include "test_files.h"
 
 namespace {
 
@@ -22,17 +23,12 @@ using Bytes = std::vector<std::uint8_t>;
 using Relocs = std::map<std::uint32_t, std::vector<std::uint32_t>>;
 
 Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot open " << path;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Bytes bytes = file_bytes(path);
+  EXPECT_FALSE(bytes.empty()) << "cannot read " << path;
+  return bytes;
 }
 
 Bytes guest_file(const std::string& name) { return read_file(std::string(GUESTKIT_DIR) + "/" + name); }
-
-void write_file(const std::string& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
 
 std::uint32_t be32(const Bytes& b, std::size_t at) {
   return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
@@ -242,7 +238,7 @@ TEST(ElfToHunk, FileFormNamesTheFileInErrors) {
   const std::string bad = dir + "guestkit_bad.elf";
   const std::string out = dir + "guestkit_out.hunk";
   std::remove(out.c_str());
-  write_file(bad, words({0x1234, 0x5678}));
+  put_file(bad, words({0x1234, 0x5678}));
   std::string error;
   EXPECT_EQ(embercove::elf_to_hunk_file(bad, out, error), -1);
   EXPECT_EQ(error, "elf2hunk: " + bad + ": not an m68k ELF file");
@@ -306,7 +302,7 @@ TEST(BootBlock, RejectsImagesLargerThanABlock) {
   EXPECT_EQ(error, "1025 bytes, more than the 1024 a boot block holds");
 
   const std::string in = testing::TempDir() + "guestkit_big.bin";
-  write_file(in, Bytes(1100, 0));
+  put_file(in, Bytes(1100, 0));
   EXPECT_EQ(embercove::bootblock_build_file(in, in + ".bb", false, error), -1);
   EXPECT_EQ(error, "bootblock: " + in + ": 1100 bytes, more than the 1024 a boot block holds");
   EXPECT_FALSE(std::ifstream(in + ".bb").good());

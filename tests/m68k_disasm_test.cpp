@@ -4,6 +4,7 @@
 // must match what m68k_disassemble produces at the same address.
 #include "m68k.h"
 #include "m68k_flatmem.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -61,12 +62,6 @@ std::vector<ListedInsn> read_listing(const std::string &path)
     return insns;
 }
 
-std::vector<uint8_t> read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string data_path(const char *name) { return std::string(M68K_DISASM_DATA_DIR) + "/" + name; }
 
 struct Mismatch {
@@ -86,7 +81,7 @@ protected:
 
     void load(const std::string &path, uint32_t at)
     {
-        std::vector<uint8_t> image = read_file(path);
+        std::vector<uint8_t> image = file_bytes(path);
         ASSERT_FALSE(image.empty()) << path;
         flatmem_load(at, image.data(), (uint32_t)image.size());
         image_size = (uint32_t)image.size();
