@@ -21,3 +21,8 @@ target_link_libraries(frontend_png_test PRIVATE embercove_cli GTest::gtest_main)
 gtest_discover_tests(frontend_png_test)
 embercove_guest(NAME cli_colours SOURCE ${CMAKE_CURRENT_LIST_DIR}/guest/cli_colours.s KIND flat ORG 1000)
 embercove_guest_embed(TARGET frontend_cli_test NAMES cli_colours)
+
+# The stereo mix against its own closed forms, and the ring reader.
+add_executable(frontend_stereo_test ${CMAKE_CURRENT_LIST_DIR}/frontend_stereo_test.cpp)
+target_link_libraries(frontend_stereo_test PRIVATE embercove_stereo GTest::gtest_main)
+gtest_discover_tests(frontend_stereo_test)
