@@ -26,3 +26,14 @@ embercove_guest_embed(TARGET frontend_cli_test NAMES cli_colours)
 add_executable(frontend_stereo_test ${CMAKE_CURRENT_LIST_DIR}/frontend_stereo_test.cpp)
 target_link_libraries(frontend_stereo_test PRIVATE embercove_stereo GTest::gtest_main)
 gtest_discover_tests(frontend_stereo_test)
+
+# The picture's geometry (a table of windows, scale rules and views), and the
+# picture drawn into a real window under Xvfb and read back.
+add_executable(frontend_video_test ${CMAKE_CURRENT_LIST_DIR}/frontend_video_test.cpp)
+target_link_libraries(frontend_video_test PRIVATE embercove_video GTest::gtest_main)
+gtest_discover_tests(frontend_video_test TEST_FILTER "VideoRect.*:VideoView.*")
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+  add_test(NAME frontend_video_window
+           COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_video_test> --gtest_filter=VideoWindow.*)
+endif()
