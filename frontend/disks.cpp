@@ -229,7 +229,7 @@ void take_out(Machine *m, int r, const char *new_name, int *replaced, SdlReport 
     if (was && was[0] && sdl_settings_set(key, "")) sdl_settings_save();
     if (o->attached) {
         for (int d = 0; d < static_cast<int>(game->drive_count); d++)
-            if (m->drive_role[d] == r) amiga_insert(m, d, -1);
+            if (amiga_drive_role(m, d) == r) amiga_insert(m, d, -1);
         amiga_attach(m, static_cast<unsigned>(r), nullptr, 0);
     }
     clear_role(o);
@@ -494,7 +494,7 @@ namespace {
 
 void report_drive(Machine *m, int drive, SdlMessage message)
 {
-    int role = m->drive_role[drive];
+    int role = amiga_drive_role(m, drive);
     char text[300];
     std::snprintf(text, sizeof text, "DF%d: %.255s", drive, role >= 0 ? game->disks[role].label : "empty");
     message(text);
@@ -504,18 +504,18 @@ void report_drive(Machine *m, int drive, SdlMessage message)
 
 void sdl_disks_insert(Machine *m, int drive, int role, SdlMessage message)
 {
-    if (!game || !m->booted || drive < 0 || drive >= static_cast<int>(game->drive_count)) return;
+    if (!game || !amiga_booted(m) || drive < 0 || drive >= static_cast<int>(game->drive_count)) return;
     if (role < -1 || role >= role_count()) return;
-    int previous = m->drive_role[drive];
+    int previous = amiga_drive_role(m, drive);
     if (role < 0) {
         if (previous < 0) return;
         amiga_insert(m, drive, -1);
         report_drive(m, drive, message);
         return;
     }
-    if (!m->roles[role].data || previous == role) return;
+    if (!amiga_has_image(m, role) || previous == role) return;
     for (int other = 0; other < static_cast<int>(game->drive_count); other++) {
-        if (other == drive || m->drive_role[other] != role) continue;
+        if (other == drive || amiga_drive_role(m, other) != role) continue;
         amiga_insert(m, other, previous);  // a swap: that drive takes this one's disk
         report_drive(m, other, message);
     }
