@@ -16,6 +16,7 @@
 #include "hle_disk.h"
 #include "interp.h"
 #include "mem.h"
+#include "path.h"
 #include "png.h"
 #include "script.h"
 #include "state.h"
@@ -195,7 +196,7 @@ void sdl_set_pref(const char *dir)
 {
     std::snprintf(sdl_pref, sizeof sdl_pref, "%s", dir);
     size_t n = std::strlen(sdl_pref);
-    if (n > 0 && sdl_pref[n - 1] != '/' && sdl_pref[n - 1] != '\\' && n < SDL_PATH_MAX - 1) {
+    if (n > 0 && !sdl_path_separator(sdl_pref[n - 1]) && n < SDL_PATH_MAX - 1) {
         sdl_pref[n] = '/';
         sdl_pref[n + 1] = '\0';
     }

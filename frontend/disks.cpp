@@ -12,6 +12,7 @@
 
 #include "amiga.h"
 #include "hle_disk.h"
+#include "path.h"
 #include "settings.h"
 
 SdlRole sdl_roles[SDL_ROLE_MAX];
@@ -78,7 +79,7 @@ bool full_path(const char *path, char out[1024])
 {
     size_t len = std::strlen(path);
     if (len > 1022) return false;
-    bool absolute = path[0] == '/' || path[0] == '\\' ||
+    bool absolute = sdl_path_separator(path[0]) ||
                     (((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':');
     char cwd[1024];
     int n;
@@ -86,7 +87,7 @@ bool full_path(const char *path, char out[1024])
         n = std::snprintf(out, 1024, "%s", path);
     } else {
         size_t c = std::strlen(cwd);
-        bool sep = c > 0 && (cwd[c - 1] == '/' || cwd[c - 1] == '\\');
+        bool sep = c > 0 && sdl_path_separator(cwd[c - 1]);
         n = std::snprintf(out, 1024, "%s%s%s", cwd, sep ? "" : "/", path);
     }
     return n >= 0 && n < 1023;
@@ -247,9 +248,7 @@ int offer_file(Machine *m, const char *path, int mode, int *replaced, SdlReport 
         report(1, text);
         return 0;
     }
-    const char *file_name = full;
-    for (const char *p = full; *p; p++)
-        if (*p == '/' || *p == '\\') file_name = p + 1;
+    const char *file_name = sdl_file_name(full);
     size_t size = 0;
     uint8_t *bytes = read_file(full, &size);
     if (!bytes) {
@@ -407,9 +406,7 @@ int sdl_disks_import(int role, const char *path, SdlReport report)
 {
     if (!game || role < 0 || role >= role_count() || !kept(role) || !sdl_roles[role].data) return -1;
     char text[1400];
-    const char *file_name = path;
-    for (const char *p = path; *p; p++)
-        if (*p == '/' || *p == '\\') file_name = p + 1;
+    const char *file_name = sdl_file_name(path);
     size_t size = 0;
     uint8_t *bytes = read_file(path, &size);
     if (!bytes) {
