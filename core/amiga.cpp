@@ -28,6 +28,40 @@ void amiga_attach(Machine *m, unsigned role, uint8_t *data, int writable)
     slot.dirty = 0;
 }
 
+uint8_t *amiga_take_dirty(Machine *m, int role)
+{
+    if (role < 0 || role >= AMIGA_ROLES) return nullptr;
+    RoleSlot &slot = m->roles[role];
+    if (!slot.writable || !slot.dirty) return nullptr;
+    slot.dirty = 0;
+    return slot.writable;
+}
+
+AmigaCounters amiga_counters(const Machine *m)
+{
+    return AmigaCounters{m->frame_count, m->insns, m->cycles, m->load_reads, m->load_count, m->disk_accesses};
+}
+
+bool amiga_booted(const Machine *m)
+{
+    return m->booted != 0;
+}
+
+const char *amiga_fatal_text(const Machine *m)
+{
+    return m->fatal ? m->fatal_msg : nullptr;
+}
+
+int amiga_drive_role(const Machine *m, int drive)
+{
+    return drive >= 0 && drive < AMIGA_DRIVES ? m->drive_role[drive] : -1;
+}
+
+bool amiga_has_image(const Machine *m, int role)
+{
+    return role >= 0 && role < AMIGA_ROLES && m->roles[role].data;
+}
+
 // The key ring keeps one slot free so that head == tail means empty; a key
 // typed into a full ring is lost, as on a keyboard whose buffer overflowed.
 // The positions are taken modulo the ring so that values restored from a

@@ -196,6 +196,33 @@ int amiga_run_frame(Machine *m);
 // 0-7; with `writable` nonzero the machine may write it.
 void amiga_attach(Machine *m, unsigned role, uint8_t *data, int writable);
 
+// Returns a role's writable buffer when the machine has written it since the
+// last call (or since it was attached), and clears that mark; else null.
+// The front end writes such a buffer back to its file.
+uint8_t *amiga_take_dirty(Machine *m, int role);
+
+// What the front end reads of the machine between frames.
+//
+// The run's counters: the end-of-run statistics and the frame number of the
+// front end's messages.
+struct AmigaCounters {
+    uint32_t frames;         // vertical blanks
+    uint64_t instructions;   // executed (and hook-replaced) instructions
+    uint64_t cycles;         // CPU time in scheduler units
+    uint32_t load_reads;     // trackdisk reads
+    uint32_t loads;          // distinct reads in the load log
+    uint32_t disk_accesses;  // every disk access, by any path
+};
+AmigaCounters amiga_counters(const Machine *m);
+// Whether the operating system has been built (a boot has happened).
+bool amiga_booted(const Machine *m);
+// The latched fatal error's text, or null while there is none.
+const char *amiga_fatal_text(const Machine *m);
+// The role in a drive; -1 when it is empty or there is no such drive.
+int amiga_drive_role(const Machine *m, int drive);
+// Whether a role has an image attached.
+bool amiga_has_image(const Machine *m, int role);
+
 // Host input, fed between frames by the front end and by scripts.
 // Queues a key event (raw code, bit 7 set when released); a full ring drops it.
 void amiga_key(Machine *m, int code, int released);

@@ -612,6 +612,12 @@ static int library_call(Machine *m, uint32_t id, uint32_t offset)
     return 0;
 }
 
+uint32_t hle_call_count(const Machine *m, uint32_t id, uint32_t offset)
+{
+    if (id >= (uint32_t)HLE_COUNTED_LIBS || offset > LVO_COUNTED_MAX) return 0;
+    return m->hle.lvo_calls[id][offset / 6];
+}
+
 bool hle_step(Machine *m)
 {
     if (m->fatal) return false;

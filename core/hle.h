@@ -547,6 +547,10 @@ void hle_jump_table(Machine *m, uint32_t base, uint32_t negsize, uint32_t id);
 // an id without one); stub libraries read their own ln_Name into `buffer`.
 const char *hle_library_name(Machine *m, uint32_t id, char buffer[64]);
 
+// Calls made so far to the vector at `offset` (the LVO's magnitude) of
+// library `id` 0-7; 0 for a library or vector that is not counted.
+uint32_t hle_call_count(const Machine *m, uint32_t id, uint32_t offset);
+
 // Pushes a continuation frame and the return address HLE_ENTRY_CONTINUE on
 // the 68000 stack and jumps to `address`; the caller sets the argument
 // registers. -1 (fatal) when eight frames are already in use.

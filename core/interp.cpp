@@ -3,6 +3,8 @@
 // half a scheduler unit; an odd cycle is carried to the next instruction.
 #include "interp.h"
 
+#include <cstdio>
+
 #include "amiga.h"
 #include "custom.h"
 #include "mem.h"
@@ -17,6 +19,17 @@ uint16_t interp_full_sr(const Machine *m)
 {
     const CpuState *c = &m->cpu;
     return (uint16_t)((c->sr & CPU_SR_SYSTEM) | c->x << 4 | c->n << 3 | c->z << 2 | c->v << 1 | c->c);
+}
+
+void interp_register_report(const Machine *m, char *out, size_t size)
+{
+    const CpuState *c = &m->cpu;
+    snprintf(out, size,
+             "  PC %06X SR %04X  frame %u\n"
+             "  D %08X %08X %08X %08X %08X %08X %08X %08X\n"
+             "  A %08X %08X %08X %08X %08X %08X %08X %08X\n",
+             c->pc, interp_full_sr(m), m->frame_count, c->d[0], c->d[1], c->d[2], c->d[3], c->d[4], c->d[5],
+             c->d[6], c->d[7], c->a[0], c->a[1], c->a[2], c->a[3], c->a[4], c->a[5], c->a[6], c->a[7]);
 }
 
 int interp_mask(const Machine *m)

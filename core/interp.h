@@ -3,12 +3,19 @@
 // units, the CPU's notion of "now", and interrupt entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Machine;
 
 // Full status register from the record's system bits and flag bytes.
 uint16_t interp_full_sr(const Machine *m);
+// Room for interp_register_report's three lines, NUL included.
+inline constexpr size_t INTERP_REPORT_MAX = 256;
+// The registers as a fatal report shows them, three lines each ending in a
+// line feed: "  PC %06X SR %04X  frame %u", then D0-D7 and A0-A7 as
+// "  D %08X ..." and "  A %08X ...". Cut to fit `size`, always terminated.
+void interp_register_report(const Machine *m, char *out, size_t size);
 // Sets the whole status register as a MOVE to SR does: the flags, the
 // system bits, and the stack pointers the S and M bits select.
 void interp_set_sr(Machine *m, uint16_t sr);

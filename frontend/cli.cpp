@@ -12,7 +12,11 @@
 #include "amiga.h"
 #include "boot.h"
 #include "game.h"
+#include "hle.h"
 #include "hle_disk.h"
+#include "interp.h"
+#include "mem.h"
+#include "path.h"
 #include "png.h"
 #include "script.h"
 #include "state.h"
@@ -192,7 +196,7 @@ void sdl_set_pref(const char *dir)
 {
     std::snprintf(sdl_pref, sizeof sdl_pref, "%s", dir);
     size_t n = std::strlen(sdl_pref);
-    if (n > 0 && sdl_pref[n - 1] != '/' && sdl_pref[n - 1] != '\\' && n < SDL_PATH_MAX - 1) {
+    if (n > 0 && !sdl_path_separator(sdl_pref[n - 1]) && n < SDL_PATH_MAX - 1) {
         sdl_pref[n] = '/';
         sdl_pref[n + 1] = '\0';
     }
@@ -228,45 +232,56 @@ void sdl_report_headless(int error, const char *text)
     }
 }
 
-void sdl_report_fatal()
+namespace {
+
+// The fatal error and the registers as it left them, once per run.
+void report_fatal(const Machine *m)
 {
     if (sdl_fatal_shown) return;
     sdl_fatal_shown = 1;
-    const Machine *m = &machine;
-    const CpuState &c = m->cpu;
-    unsigned sr = c.sr | c.x << 4 | c.n << 3 | c.z << 2 | c.v << 1 | c.c;
-    std::fprintf(stderr, "fatal: %s\n", m->fatal_msg);
-    std::fprintf(stderr, "  PC %06X SR %04X  frame %u\n", c.pc, sr, m->frame_count);
-    std::fprintf(stderr, "  D %08X %08X %08X %08X %08X %08X %08X %08X\n", c.d[0], c.d[1], c.d[2], c.d[3], c.d[4],
-                 c.d[5], c.d[6], c.d[7]);
-    std::fprintf(stderr, "  A %08X %08X %08X %08X %08X %08X %08X %08X\n", c.a[0], c.a[1], c.a[2], c.a[3], c.a[4],
-                 c.a[5], c.a[6], c.a[7]);
+    char registers[INTERP_REPORT_MAX];
+    interp_register_report(m, registers, sizeof registers);
+    const char *text = amiga_fatal_text(m);
+    std::fprintf(stderr, "fatal: %s\n%s", text ? text : "", registers);
 }
 
-int sdl_boot(void (*message)(const char *text))
+int boot(Machine *m, void (*message)(const char *text))
 {
-    Machine *m = &machine;
     int32_t drives[GAME_DRIVES];
     sdl_disks_boot_drives(drives);
     sdl_disks_attach(m, message);
     for (int d = 0; d < GAME_DRIVES; d++) amiga_insert(m, d, drives[d]);
-    if (!m->fatal && (m->booted ? amiga_reset(m) : amiga_boot(m)) == 0) return 0;
-    sdl_report_fatal();
+    if (!amiga_fatal_text(m) && (amiga_booted(m) ? amiga_reset(m) : amiga_boot(m)) == 0) return 0;
+    report_fatal(m);
     return -1;
+}
+
+void flush_disks(Machine *m)
+{
+    for (uint32_t r = 0; r < game_def.disk_count && r < static_cast<uint32_t>(AMIGA_ROLES); r++) {
+        const uint8_t *bytes = amiga_take_dirty(m, static_cast<int>(r));
+        if (!bytes) continue;
+        char path[SDL_PATH_MAX + 300];
+        std::snprintf(path, sizeof path, "%s%s.adf", sdl_pref, game_def.disks[r].id);
+        if (sdl_write_file_atomic(path, bytes, AMIGA_ADF_SIZE) != 0) std::fprintf(stderr, "cannot write %s\n", path);
+    }
+}
+
+}  // namespace
+
+void sdl_report_fatal()
+{
+    report_fatal(&machine);
+}
+
+int sdl_boot(void (*message)(const char *text))
+{
+    return boot(&machine, message);
 }
 
 void sdl_flush_disks()
 {
-    Machine *m = &machine;
-    for (uint32_t r = 0; r < game_def.disk_count && r < static_cast<uint32_t>(AMIGA_ROLES); r++) {
-        RoleSlot &slot = m->roles[r];
-        if (!slot.writable || !slot.dirty) continue;
-        slot.dirty = 0;
-        char path[SDL_PATH_MAX + 300];
-        std::snprintf(path, sizeof path, "%s%s.adf", sdl_pref, game_def.disks[r].id);
-        if (sdl_write_file_atomic(path, slot.writable, AMIGA_ADF_SIZE) != 0)
-            std::fprintf(stderr, "cannot write %s\n", path);
-    }
+    flush_disks(&machine);
 }
 
 int sdl_state_save(const char *path, void (*report)(int error, const char *text))
@@ -281,7 +296,7 @@ int sdl_state_save(const char *path, void (*report)(int error, const char *text)
         report(1, text);
         return -1;
     }
-    std::snprintf(text, sizeof text, "state saved to %.1000s (frame %u)", path, machine.frame_count);
+    std::snprintf(text, sizeof text, "state saved to %.1000s (frame %u)", path, amiga_counters(&machine).frames);
     report(0, text);
     return 0;
 }
@@ -303,7 +318,7 @@ const char *sdl_state_load(const char *path, void (*report)(int error, const cha
         report(1, text);
         return error;
     }
-    std::snprintf(text, sizeof text, "state loaded from %.1000s (frame %u)", path, machine.frame_count);
+    std::snprintf(text, sizeof text, "state loaded from %.1000s (frame %u)", path, amiga_counters(&machine).frames);
     report(0, text);
     return nullptr;
 }
@@ -335,9 +350,8 @@ int sdl_script_step(const RunOptions *o)
 
 namespace {
 
-int headless_run(const RunOptions *o, const CliArgs *a)
+int headless_run(Machine *m, const RunOptions *o, const CliArgs *a)
 {
-    Machine *m = &machine;
     for (int i = 0; i < a->image_count; i++) sdl_disks_offer(a->images[i], 0, sdl_report_headless);
     if (sdl_report_errors) return 2;
     if (!sdl_disks_ready()) {
@@ -346,7 +360,7 @@ int headless_run(const RunOptions *o, const CliArgs *a)
         std::fprintf(stderr, "%s is missing: %s\n", game_def.title, missing);
         return 2;
     }
-    if (sdl_boot(sdl_log) != 0) return -1;  // the run ends at once
+    if (boot(m, sdl_log) != 0) return -1;  // the run ends at once
     int code = 0;
     for (;;) {
         if (o->script) {
@@ -358,39 +372,43 @@ int headless_run(const RunOptions *o, const CliArgs *a)
         }
         // The frame limit ends the run normally, with or without a script
         // still running.
-        if (o->frames != 0 && m->frame_count >= static_cast<uint32_t>(o->frames)) break;
+        if (o->frames != 0 && amiga_counters(m).frames >= static_cast<uint32_t>(o->frames)) break;
         m->cursor_hide = static_cast<uint32_t>(game_system_cursor(m));
         if (amiga_run_frame(m) != 0) {
             code = 1;
             break;
         }
-        sdl_flush_disks();
-        if (m->disk_accesses != seen) {
-            std::fprintf(stderr, "ACCESS %u %u\n", m->frame_count, m->disk_accesses - seen);
-            seen = m->disk_accesses;
+        flush_disks(m);
+        AmigaCounters now = amiga_counters(m);
+        if (now.disk_accesses != seen) {
+            std::fprintf(stderr, "ACCESS %u %u\n", now.frames, now.disk_accesses - seen);
+            seen = now.disk_accesses;
         }
     }
-    sdl_flush_disks();
+    flush_disks(m);
     return code;
 }
 
-void end_of_run(const RunOptions *o)
+void end_of_run(Machine *m, const RunOptions *o)
 {
-    const Machine *m = &machine;
-    if (m->fatal) sdl_report_fatal();
-    std::fprintf(stdout, "frames %u, instructions %llu, cycles %llu, reads %d, loads %d\n", m->frame_count,
-                 static_cast<unsigned long long>(m->insns), static_cast<unsigned long long>(m->cycles),
-                 static_cast<int>(m->load_reads), static_cast<int>(m->load_count));
-    for (int l = 0; l < HLE_COUNTED_LIBS; l++)
-        for (int i = 0; i < HLE_COUNTED_LVOS; i++)
-            if (m->hle.lvo_calls[l][i]) std::fprintf(stdout, "  %s -%d: %u calls\n", libs[l], 6 * i, m->hle.lvo_calls[l][i]);
+    if (amiga_fatal_text(m)) report_fatal(m);
+    AmigaCounters run = amiga_counters(m);
+    std::fprintf(stdout, "frames %u, instructions %llu, cycles %llu, reads %d, loads %d\n", run.frames,
+                 static_cast<unsigned long long>(run.instructions), static_cast<unsigned long long>(run.cycles),
+                 static_cast<int>(run.load_reads), static_cast<int>(run.loads));
+    for (int l = 0; l < HLE_COUNTED_LIBS; l++) {
+        for (int offset = 0; offset < 6 * HLE_COUNTED_LVOS; offset += 6) {
+            uint32_t calls = hle_call_count(m, static_cast<uint32_t>(l), static_cast<uint32_t>(offset));
+            if (calls) std::fprintf(stdout, "  %s -%d: %u calls\n", libs[l], offset, calls);
+        }
+    }
     std::fflush(stdout);
     if (o->dump_path) {
-        static_assert(sizeof(Machine::chip) == SDL_DUMP_SIZE);
+        static_assert(AMIGA_CHIP_SIZE == SDL_DUMP_SIZE);  // chip RAM: one array from address 0
         FILE *f = std::fopen(o->dump_path, "wb");
         bool ok = f != nullptr;
         if (f) {
-            ok = std::fwrite(m->chip, 1, SDL_DUMP_SIZE, f) == SDL_DUMP_SIZE;
+            ok = std::fwrite(mem_ram(m, 0), 1, SDL_DUMP_SIZE, f) == SDL_DUMP_SIZE;
             ok = (std::fclose(f) == 0) && ok;
         }
         if (!ok) std::fprintf(stderr, "cannot write %s\n", o->dump_path);
@@ -443,8 +461,8 @@ int sdl_run(int argc, char **argv)
         std::fprintf(stderr, "the window is not built yet: run with --headless\n");
         return 2;
     }
-    int code = headless_run(&options, &args);
+    int code = headless_run(&machine, &options, &args);
     if (code < 0) return 1;  // boot failed: no statistics, no dump
-    end_of_run(&options);
+    end_of_run(&machine, &options);
     return code;
 }

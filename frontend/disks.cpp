@@ -12,6 +12,7 @@
 
 #include "amiga.h"
 #include "hle_disk.h"
+#include "path.h"
 #include "settings.h"
 
 SdlRole sdl_roles[SDL_ROLE_MAX];
@@ -78,7 +79,7 @@ bool full_path(const char *path, char out[1024])
 {
     size_t len = std::strlen(path);
     if (len > 1022) return false;
-    bool absolute = path[0] == '/' || path[0] == '\\' ||
+    bool absolute = sdl_path_separator(path[0]) ||
                     (((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':');
     char cwd[1024];
     int n;
@@ -86,7 +87,7 @@ bool full_path(const char *path, char out[1024])
         n = std::snprintf(out, 1024, "%s", path);
     } else {
         size_t c = std::strlen(cwd);
-        bool sep = c > 0 && (cwd[c - 1] == '/' || cwd[c - 1] == '\\');
+        bool sep = c > 0 && sdl_path_separator(cwd[c - 1]);
         n = std::snprintf(out, 1024, "%s%s%s", cwd, sep ? "" : "/", path);
     }
     return n >= 0 && n < 1023;
@@ -229,27 +230,23 @@ void take_out(Machine *m, int r, const char *new_name, int *replaced, SdlReport 
     if (was && was[0] && sdl_settings_set(key, "")) sdl_settings_save();
     if (o->attached) {
         for (int d = 0; d < static_cast<int>(game->drive_count); d++)
-            if (m->drive_role[d] == r) amiga_insert(m, d, -1);
+            if (amiga_drive_role(m, d) == r) amiga_insert(m, d, -1);
         amiga_attach(m, static_cast<unsigned>(r), nullptr, 0);
     }
     clear_role(o);
 }
 
-// Offering a file: at start-up and from remembered paths without a machine
-// (mode 0 or 1), or opened in the window with the machine (mode 0).
-int offer_file(Machine *m, const char *path, int mode, int *replaced, SdlReport report)
+// Reads an offered file and unpacks its images; their count, or 0 when it
+// could not be read (reported). `full` receives the path made absolute.
+int read_images(const char *path, char full[1024], SdlImage images[SDL_IMAGE_MAX], SdlReport report)
 {
-    if (!game) return 0;
     char text[1400];
-    char full[1024];
     if (!full_path(path, full)) {
         std::snprintf(text, sizeof text, "%.200s: path too long", path);
         report(1, text);
         return 0;
     }
-    const char *file_name = full;
-    for (const char *p = full; *p; p++)
-        if (*p == '/' || *p == '\\') file_name = p + 1;
+    const char *file_name = sdl_file_name(full);
     size_t size = 0;
     uint8_t *bytes = read_file(full, &size);
     if (!bytes) {
@@ -257,7 +254,6 @@ int offer_file(Machine *m, const char *path, int mode, int *replaced, SdlReport 
         report(1, text);
         return 0;
     }
-    static SdlImage images[SDL_IMAGE_MAX];
     char err[192];
     int count = sdl_image_expand(file_name, bytes, size, images, err, sizeof err);
     if (count < 0) {
@@ -265,77 +261,106 @@ int offer_file(Machine *m, const char *path, int mode, int *replaced, SdlReport 
         report(1, text);
         return 0;
     }
-    const char *refusal = mode == 1 ? "not used" : "refused";
-    int conflict_error = mode == 1 ? 0 : 1;
-    int taken = 0;
-    for (int i = 0; i < count; i++) {
-        SdlImage *img = &images[i];
-        if (!img->data) {
-            std::snprintf(text, sizeof text, "%.255s: %s", img->name, img->error);
-            report(1, text);
-            continue;
-        }
-        SdlIdent id;
-        sdl_image_identify(img, &id);
-        if (id.role < 0) {
-            std::snprintf(text, sizeof text, "%.255s: %s", img->name, id.error);
-            report(1, text);
-            sdl_image_free(img, 1);
-            continue;
-        }
-        SdlRole *role = &sdl_roles[id.role];
-        const char *label = game->disks[id.role].label;
-        bool drop = false;
-        if (m) {
-            // In the window the new disk wins: every disk of another set goes.
-            for (int r = 0; id.set && r < role_count(); r++) {
-                const SdlRole *o = &sdl_roles[r];
-                if (r == id.role || !o->data || kept(r) || (o->set && std::strcmp(o->set, id.set) == 0)) continue;
-                take_out(m, r, img->name, replaced, report);
-                r = -1;  // the scan starts over
-            }
-        } else {
-            if (mode == 1 && role->data) drop = true;  // already has one: silently
-            if (!drop && id.set) {
-                for (int r = 0; r < role_count(); r++) {
-                    const SdlRole *o = &sdl_roles[r];
-                    if (r == id.role || !o->data || kept(r)) continue;
-                    if (!o->set || std::strcmp(o->set, id.set) != 0) {
-                        std::snprintf(text, sizeof text, "%.200s: %s, it does not go with %s, %.200s", img->name,
-                                      refusal, game->disks[r].label, o->name);
-                        report(conflict_error, text);
-                        drop = true;
-                        break;
-                    }
-                }
-            }
-            if (!drop && role->data && role->quality >= id.quality) {
-                std::snprintf(text, sizeof text, "%.255s: ignored, %s already has a %s dump", img->name, label,
-                              quality_word(role->quality));
-                report(0, text);
-                drop = true;
-            }
-        }
-        if (drop) {
-            sdl_image_free(img, 1);
-            continue;
-        }
-        if (m && role->attached) {
-            // The machine reads the new buffer from now on; the old one goes after.
-            amiga_attach(m, static_cast<unsigned>(id.role), img->data, 0);
-            *replaced = 1;
-        }
-        std::free(role->data);
-        role->data = img->data;
-        img->data = nullptr;
-        role->quality = id.quality;
-        role->set = id.set;
-        std::snprintf(role->path, sizeof role->path, "%s", full);
-        std::snprintf(role->name, sizeof role->name, "%.255s", id.dump_name ? id.dump_name : img->name);
-        std::snprintf(text, sizeof text, "%.255s: %s, %s dump", img->name, label, quality_word(id.quality));
-        report(0, text);
-        taken++;
+    return count;
+}
+
+// The first role that holds a disk of another release set than the image
+// (kept roles belong to every set); -1 for none, or when the image has no set.
+int other_set_role(const SdlIdent *id)
+{
+    if (!id->set) return -1;
+    for (int r = 0; r < role_count(); r++) {
+        const SdlRole *o = &sdl_roles[r];
+        if (r == id->role || !o->data || kept(r)) continue;
+        if (!o->set || std::strcmp(o->set, id->set) != 0) return r;
     }
+    return -1;
+}
+
+// Without the window the disks already there win: an image stays out when
+// its role has one from a remembered path (mode 1, silently), when it goes
+// with another set than the disks given, or when its dump is no better.
+bool kept_out(const SdlIdent *id, const char *name, int mode, SdlReport report)
+{
+    const SdlRole *role = &sdl_roles[id->role];
+    if (mode == 1 && role->data) return true;
+    char text[1400];
+    int other = other_set_role(id);
+    if (other >= 0) {
+        std::snprintf(text, sizeof text, "%.200s: %s, it does not go with %s, %.200s", name,
+                      mode == 1 ? "not used" : "refused", game->disks[other].label, sdl_roles[other].name);
+        report(mode == 1 ? 0 : 1, text);
+        return true;
+    }
+    if (role->data && role->quality >= id->quality) {
+        std::snprintf(text, sizeof text, "%.255s: ignored, %s already has a %s dump", name,
+                      game->disks[id->role].label, quality_word(role->quality));
+        report(0, text);
+        return true;
+    }
+    return false;
+}
+
+// Gives the image to its role, and to the machine when it holds the role.
+void take_image(Machine *m, const SdlIdent *id, SdlImage *img, const char *full, int *replaced, SdlReport report)
+{
+    SdlRole *role = &sdl_roles[id->role];
+    if (m && role->attached) {
+        // The machine reads the new buffer from now on; the old one goes after.
+        amiga_attach(m, static_cast<unsigned>(id->role), img->data, 0);
+        *replaced = 1;
+    }
+    std::free(role->data);
+    role->data = img->data;
+    img->data = nullptr;
+    role->quality = id->quality;
+    role->set = id->set;
+    std::snprintf(role->path, sizeof role->path, "%s", full);
+    std::snprintf(role->name, sizeof role->name, "%.255s", id->dump_name ? id->dump_name : img->name);
+    char text[1400];
+    std::snprintf(text, sizeof text, "%.255s: %s, %s dump", img->name, game->disks[id->role].label,
+                  quality_word(id->quality));
+    report(0, text);
+}
+
+// One image of an offered file: 1 when a role took it. In the window (with
+// the machine) the new disk wins and every disk of another set goes.
+int offer_image(Machine *m, SdlImage *img, const char *full, int mode, int *replaced, SdlReport report)
+{
+    char text[1400];
+    if (!img->data) {
+        std::snprintf(text, sizeof text, "%.255s: %s", img->name, img->error);
+        report(1, text);
+        return 0;
+    }
+    SdlIdent id;
+    sdl_image_identify(img, &id);
+    if (id.role < 0) {
+        std::snprintf(text, sizeof text, "%.255s: %s", img->name, id.error);
+        report(1, text);
+        sdl_image_free(img, 1);
+        return 0;
+    }
+    if (m) {
+        for (int r = other_set_role(&id); r >= 0; r = other_set_role(&id)) take_out(m, r, img->name, replaced, report);
+    } else if (kept_out(&id, img->name, mode, report)) {
+        sdl_image_free(img, 1);
+        return 0;
+    }
+    take_image(m, &id, img, full, replaced, report);
+    return 1;
+}
+
+// Offering a file: at start-up and from remembered paths without a machine
+// (mode 0 or 1), or opened in the window with the machine (mode 0).
+int offer_file(Machine *m, const char *path, int mode, int *replaced, SdlReport report)
+{
+    if (!game) return 0;
+    static SdlImage images[SDL_IMAGE_MAX];
+    char full[1024];
+    int count = read_images(path, full, images, report);
+    int taken = 0;
+    for (int i = 0; i < count; i++) taken += offer_image(m, &images[i], full, mode, replaced, report);
     return taken;
 }
 
@@ -407,9 +432,7 @@ int sdl_disks_import(int role, const char *path, SdlReport report)
 {
     if (!game || role < 0 || role >= role_count() || !kept(role) || !sdl_roles[role].data) return -1;
     char text[1400];
-    const char *file_name = path;
-    for (const char *p = path; *p; p++)
-        if (*p == '/' || *p == '\\') file_name = p + 1;
+    const char *file_name = sdl_file_name(path);
     size_t size = 0;
     uint8_t *bytes = read_file(path, &size);
     if (!bytes) {
@@ -494,7 +517,7 @@ namespace {
 
 void report_drive(Machine *m, int drive, SdlMessage message)
 {
-    int role = m->drive_role[drive];
+    int role = amiga_drive_role(m, drive);
     char text[300];
     std::snprintf(text, sizeof text, "DF%d: %.255s", drive, role >= 0 ? game->disks[role].label : "empty");
     message(text);
@@ -504,18 +527,18 @@ void report_drive(Machine *m, int drive, SdlMessage message)
 
 void sdl_disks_insert(Machine *m, int drive, int role, SdlMessage message)
 {
-    if (!game || !m->booted || drive < 0 || drive >= static_cast<int>(game->drive_count)) return;
+    if (!game || !amiga_booted(m) || drive < 0 || drive >= static_cast<int>(game->drive_count)) return;
     if (role < -1 || role >= role_count()) return;
-    int previous = m->drive_role[drive];
+    int previous = amiga_drive_role(m, drive);
     if (role < 0) {
         if (previous < 0) return;
         amiga_insert(m, drive, -1);
         report_drive(m, drive, message);
         return;
     }
-    if (!m->roles[role].data || previous == role) return;
+    if (!amiga_has_image(m, role) || previous == role) return;
     for (int other = 0; other < static_cast<int>(game->drive_count); other++) {
-        if (other == drive || m->drive_role[other] != role) continue;
+        if (other == drive || amiga_drive_role(m, other) != role) continue;
         amiga_insert(m, other, previous);  // a swap: that drive takes this one's disk
         report_drive(m, other, message);
     }

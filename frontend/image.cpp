@@ -12,6 +12,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "path.h"
+
 uint64_t sdl_image_inflated = 0;
 
 namespace {
@@ -103,7 +105,7 @@ int expand_zip(const char *file_name, uint8_t *bytes, size_t size, SdlImage *ima
         zip_stat_init(&st);
         if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
         size_t len = std::strlen(st.name);
-        if (len == 0 || st.name[len - 1] == '/' || st.name[len - 1] == '\\') continue;  // a directory
+        if (len == 0 || sdl_path_separator(st.name[len - 1])) continue;  // a directory
         int kind = image_kind(st.name);
         if (kind < 0) continue;
         if (count == SDL_IMAGE_MAX) {

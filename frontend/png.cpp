@@ -151,7 +151,7 @@ int sdl_shot(const RunOptions *options, const char *name, const SdlRect *rect)
         std::fflush(stderr);
         return -1;
     }
-    std::printf("shot %s (frame %u, %d colours)\n", path, machine.frame_count, script_colours(&machine));
+    std::printf("shot %s (frame %u, %d colours)\n", path, amiga_counters(&machine).frames, script_colours(&machine));
     std::fflush(stdout);
     return 0;
 }

@@ -58,6 +58,27 @@ TEST(Interp, RegistersRoundTripThroughTheInterpreter)
     EXPECT_EQ(c.z, 1);
 }
 
+// The fatal report's register lines: the status register carries the flag
+// bytes in its low bits.
+TEST(Interp, RegisterReportLines)
+{
+    MachineHarness h;
+    CpuState &c = h.m->cpu;
+    for (int i = 0; i < 8; i++) c.d[i] = 0x10000000u * (i + 1) + 0xD0u + i;
+    for (int i = 0; i < 8; i++) c.a[i] = 0x00A00000u + 0x100u * i;
+    c.pc = 0x00C0FFEE;
+    c.sr = 0x2700;
+    c.x = 1;
+    c.z = 1;
+    c.c = 1;
+    h.m->frame_count = 1234;
+    char out[INTERP_REPORT_MAX];
+    interp_register_report(h.m, out, sizeof out);
+    EXPECT_STREQ(out, "  PC C0FFEE SR 2715  frame 1234\n"
+                      "  D 100000D0 200000D1 300000D2 400000D3 500000D4 600000D5 700000D6 800000D7\n"
+                      "  A 00A00000 00A00100 00A00200 00A00300 00A00400 00A00500 00A00600 00A00700\n");
+}
+
 TEST(Interp, TrapRangePcReturnsAtOnce)
 {
     MachineHarness h;
