@@ -24,7 +24,7 @@ uint16_t interp_full_sr(const Machine *m)
 void interp_register_report(const Machine *m, char *out, size_t size)
 {
     const CpuState *c = &m->cpu;
-    snprintf(out, size,
+    std::snprintf(out, size,
              "  PC %06X SR %04X  frame %u\n"
              "  D %08X %08X %08X %08X %08X %08X %08X %08X\n"
              "  A %08X %08X %08X %08X %08X %08X %08X %08X\n",
