@@ -37,3 +37,9 @@ if(XVFB_RUN)
   add_test(NAME frontend_video_window
            COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_video_test> --gtest_filter=VideoWindow.*)
 endif()
+
+# Bindings and controllers against a test game with two joystick ports and
+# commands of its own; controllers are SDL's virtual joysticks.
+add_executable(frontend_bindings_test ${CMAKE_CURRENT_LIST_DIR}/frontend_bindings_test.cpp)
+target_link_libraries(frontend_bindings_test PRIVATE embercove_input GTest::gtest_main)
+gtest_discover_tests(frontend_bindings_test)
