@@ -46,14 +46,31 @@ if apt-cache policy libsdl3-dev 2>/dev/null | grep -q 'Candidate: [0-9]'; then
 fi
 
 echo "install-deps: building SDL3 from Debian's source package (a few minutes, once)"
-# Same archive and keyring as the machine's existing entries.
-uri="http://deb.debian.org/debian"
+# Same archive and keyring as the machine's existing entries: the first
+# deb822 entry (or one-line entry) that is not a security archive.
+uri=""
 keyring="/usr/share/keyrings/debian-archive-keyring.gpg"
 for f in /etc/apt/sources.list.d/*.sources; do
   [ -e "$f" ] || continue
-  u=$(awk '/^URIs:/ {print $2; exit}' "$f")
-  if [ -n "$u" ] && ! echo "$u" | grep -q security; then uri="$u"; break; fi
+  entry=$(awk -v RS= '/(^|\n)Types:[^\n]*deb/ && !/security/ {print; exit}' "$f")
+  [ -n "$entry" ] || continue
+  uri=$(printf '%s\n' "$entry" | awk '/^URIs:/ {print $2; exit}')
+  signed=$(printf '%s\n' "$entry" | awk '/^Signed-By:/ {print $2; exit}')
+  [ -n "$signed" ] && [ -f "$signed" ] && keyring="$signed"
+  [ -n "$uri" ] && break
 done
+if [ -z "$uri" ]; then
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] || continue
+    uri=$(awk '$1 == "deb" && !/security/ { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z+]+:\/\//) { print $i; exit } }' "$f")
+    [ -n "$uri" ] && break
+  done
+fi
+if [ -z "$uri" ]; then
+  echo "install-deps: no Debian archive in /etc/apt/sources.list or /etc/apt/sources.list.d:" >&2
+  echo "install-deps: SDL3 is built from that archive's source package; add the archive and run again" >&2
+  exit 1
+fi
 src_list=/etc/apt/sources.list.d/embercove-sdl3-src.sources
 cleanup() { $SUDO rm -f "$src_list"; }
 trap cleanup EXIT
