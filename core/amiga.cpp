@@ -62,6 +62,12 @@ bool amiga_has_image(const Machine *m, int role)
     return role >= 0 && role < AMIGA_ROLES && m->roles[role].data;
 }
 
+const PaulaFrame *amiga_audio_out(const Machine *m, uint32_t *count)
+{
+    *count = m->paula.out_count;
+    return m->paula.out_ring;
+}
+
 // The key ring keeps one slot free so that head == tail means empty; a key
 // typed into a full ring is lost, as on a keyboard whose buffer overflowed.
 // The positions are taken modulo the ring so that values restored from a

@@ -223,6 +223,10 @@ int amiga_drive_role(const Machine *m, int drive);
 // Whether a role has an image attached.
 bool amiga_has_image(const Machine *m, int role);
 
+// The audio output ring (PAULA_RING stereo frames at 48,000 Hz) and how many
+// frames the machine has written to it so far (frame n at n mod PAULA_RING).
+const PaulaFrame *amiga_audio_out(const Machine *m, uint32_t *count);
+
 // Host input, fed between frames by the front end and by scripts.
 // Queues a key event (raw code, bit 7 set when released); a full ring drops it.
 void amiga_key(Machine *m, int code, int released);

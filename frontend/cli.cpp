@@ -16,10 +16,12 @@
 #include "hle_disk.h"
 #include "interp.h"
 #include "mem.h"
+#include "menu.h"
 #include "path.h"
 #include "png.h"
 #include "script.h"
 #include "state.h"
+#include "window.h"
 
 char sdl_pref[SDL_PATH_MAX];
 int sdl_report_errors;
@@ -230,6 +232,33 @@ void sdl_report_headless(int error, const char *text)
         std::fprintf(stdout, "%s\n", text);
         std::fflush(stdout);
     }
+}
+
+// In a window errors also land in the menu's message list and, once the game
+// runs, open the menu.
+void sdl_report_window(int error, const char *text)
+{
+    if (!error) {
+        sdl_report_headless(0, text);
+        return;
+    }
+    sdl_report_headless(1, text);
+    sdl_menu_message(text);
+    if (sdl_booted) sdl_menu_show(1);
+}
+
+// Actions the user started in the window are also shown as a note.
+void sdl_report_given(int error, const char *text)
+{
+    sdl_report_window(error, text);
+    sdl_menu_notify(text, error);
+}
+
+void sdl_banner_window(const char *text)
+{
+    std::fprintf(stdout, "%s\n", text);
+    std::fflush(stdout);
+    sdl_menu_banner(text);
 }
 
 namespace {
@@ -457,12 +486,8 @@ int sdl_run(int argc, char **argv)
     machine.log_fn = sdl_log;
     if (options.no_sprites) machine.sprites_on = 0;
     if (sdl_disks_init(sdl_pref) != 0) return 2;
-    if (!options.headless) {
-        std::fprintf(stderr, "the window is not built yet: run with --headless\n");
-        return 2;
-    }
-    int code = headless_run(&machine, &options, &args);
-    if (code < 0) return 1;  // boot failed: no statistics, no dump
+    int code = options.headless ? headless_run(&machine, &options, &args) : sdl_window_run(&machine, &options, &args);
+    if (code < 0) return -code;  // ended before the machine ran: no statistics, no dump
     end_of_run(&machine, &options);
     return code;
 }

@@ -61,7 +61,15 @@ void sdl_set_pref(const char *dir);
 long sdl_read_script(const char *path);
 
 void sdl_log(const char *text);
+// Report callbacks (error flag, text): errors on standard error (counted in
+// sdl_report_errors), information on standard output. The window's also put
+// errors into the menu's message list (opening the menu once the game runs);
+// the "given" one, for actions the user started, also shows a note.
 void sdl_report_headless(int error, const char *text);
+void sdl_report_window(int error, const char *text);
+void sdl_report_given(int error, const char *text);
+// A message in a window: standard output and the window's banner line.
+void sdl_banner_window(const char *text);
 void sdl_report_fatal();
 // Attaches the disks, inserts the boot drives and starts the machine. 0 or -1.
 int sdl_boot(void (*message)(const char *text));

@@ -91,7 +91,6 @@ TEST(Cli, Help)
 TEST(Cli, CommandLinesAndExitCodes)
 {
     const std::string missing = "Tiltworks AGA is missing: Disk 1, Disk 2\n";
-    const std::string window = "the window is not built yet: run with --headless\n";
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -106,8 +105,6 @@ TEST(Cli, CommandLinesAndExitCodes)
         {{"--scale", "33"}, 2, "", kUsage},
         {{"--scale", "3x"}, 2, "", kUsage},
         {{"--scale", ""}, 2, "", kUsage},
-        {{"--scale", "32", "--pref", "@"}, 2, "", window},  // accepted: the window comes later
-        {{"--pref", "@"}, 2, "", window},
         {{"--frames"}, 2, "", kUsage},
         {{"--bogus", "--pref", "@"}, 2, "", kUsage},
         {{"--pref", "@", "--"}, 2, "", kUsage},
@@ -132,6 +129,21 @@ TEST(Cli, CommandLinesAndExitCodes)
             EXPECT_EQ(r.out, c.out) << line;
         }
         EXPECT_EQ(r.err, c.err) << line;
+    }
+}
+
+// Without --headless the window run starts; with no display to open it on
+// it ends at SDL's set-up, after the command line was accepted.
+TEST(Cli, WindowRunWithoutADisplay)
+{
+    for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"--scale", "32"}}) {
+        TempDir pref;
+        std::vector<std::string> line = args;
+        line.insert(line.end(), {"--pref", pref.p.string()});
+        Result r = run(line, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEO_DRIVER=x11 ");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind("SDL_Init: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
     }
 }
 
