@@ -18,9 +18,7 @@ static constexpr uint32_t COPPER_DANGER = 0x080;     // below this only with COP
 void copper_write(Machine *m, uint32_t reg, uint16_t value)
 {
     CopperState *c = &m->copper;
-    uint32_t *lc = (reg & 4) ? &c->cop2lc : &c->cop1lc;
-    if (reg & 2) *lc = (*lc & 0x1F0000) | (value & 0xFFFE);
-    else *lc = (*lc & 0xFFFF) | (uint32_t)(value & 0x1F) << 16;
+    custom_set_pointer_half((reg & 4) ? &c->cop2lc : &c->cop1lc, reg, value);
 }
 
 void copper_restart(Machine *m, int which)

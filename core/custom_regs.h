@@ -181,6 +181,15 @@ constexpr uint32_t bplpth(int plane) { return BPL1PTH + 4 * (uint32_t)plane; }  
 constexpr uint32_t sprpth(int sprite) { return SPR0PTH + 4 * (uint32_t)sprite; }
 constexpr uint32_t sprpos(int sprite) { return SPR0POS + SPR_STRIDE * (uint32_t)sprite; }
 
+// A write to one half of a chip-DMA pointer pair (xxxPTH/xxxPTL, AUDxLCH/LCL):
+// `reg` has bit 1 set for the low half. The high half keeps 5 bits (2 MB of
+// chip RAM) and the low half is even; the other half stays as it was.
+inline void custom_set_pointer_half(uint32_t *pointer, uint32_t reg, uint16_t value)
+{
+    if (reg & 2) *pointer = (*pointer & 0x1F0000) | (value & 0xFFFE);
+    else *pointer = (*pointer & 0xFFFF) | (uint32_t)(value & 0x1F) << 16;
+}
+
 // SET/CLR: a write with bit 15 set sets the written bits, otherwise clears them
 // (DMACON, INTENA, INTREQ, ADKCON).
 inline constexpr uint16_t SETCLR = 1 << 15;

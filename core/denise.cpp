@@ -603,12 +603,6 @@ void denise_end_line(Machine *m)
 // ---------------------------------------------------------------------------
 // Register writes.
 
-static void set_pointer_half(uint32_t *p, uint32_t reg, uint16_t value)
-{
-    if (reg & 2) *p = (*p & 0x1F0000) | (value & 0xFFFE);
-    else *p = (*p & 0xFFFF) | (uint32_t)(value & 0x1F) << 16;
-}
-
 // Sprite data words fill the whole sprite width, repeated.
 static uint64_t sprite_word(Machine *m, uint16_t value)
 {
@@ -661,11 +655,11 @@ void denise_write(Machine *m, uint32_t reg, uint16_t value)
     DeniseState *d = &m->denise;
     draw_due(m);  // the pixels before the write keep the old value
     if (reg >= BPL1PTH && reg <= BPL8PTL) {
-        set_pointer_half(&d->bplpt[(reg - BPL1PTH) / 4], reg, value);
+        custom_set_pointer_half(&d->bplpt[(reg - BPL1PTH) / 4], reg, value);
         return;
     }
     if (reg >= SPR0PTH && reg <= SPR7PTL) {
-        set_pointer_half(&d->sprites[(reg - SPR0PTH) / 4].ptr, reg, value);
+        custom_set_pointer_half(&d->sprites[(reg - SPR0PTH) / 4].ptr, reg, value);
         return;
     }
     if (reg >= SPR0POS && reg <= SPR7DATB) {

@@ -55,8 +55,8 @@ void disk_write_reg(Machine *m, uint32_t reg, uint16_t value, int)
 {
     FloppyState *f = &m->floppy;
     switch (reg) {
-    case DSKPTH: f->dskpt = (f->dskpt & 0xFFFE) | (uint32_t)(value & 0x1F) << 16; return;
-    case DSKPTL: f->dskpt = (f->dskpt & 0x1F0000) | (value & 0xFFFE); return;
+    case DSKPTH:
+    case DSKPTL: custom_set_pointer_half(&f->dskpt, reg, value); return;
     case DSKLEN:
         // Paula starts disk DMA only on the second of two writes with DMAEN
         // set, so a stray write cannot start a transfer.

@@ -63,8 +63,8 @@ void paula_audio_write(Machine *m, int channel, int sub, uint16_t value)
     if ((unsigned)channel >= PAULA_CHANNELS) return;
     PaulaChannel *c = &m->paula.channels[channel];
     switch (sub) {
-    case AUD_LCH: c->lc = (c->lc & 0xFFFF) | (uint32_t)(value & 0x1F) << 16; return;
-    case AUD_LCL: c->lc = (c->lc & 0x1F0000) | (value & 0xFFFE); return;
+    case AUD_LCH:
+    case AUD_LCL: custom_set_pointer_half(&c->lc, (uint32_t)sub, value); return;
     case AUD_LEN: c->len = value; return;
     case AUD_PER: c->per = value; return;
     case AUD_VOL: c->vol = value & 0x7F; return;
