@@ -72,7 +72,7 @@ static void copper_skip(CopperState *c, int line)
     uint32_t cur_v = (uint32_t)line & vm, wait_v = (uint32_t)(c->cop_ir1 >> 8) & vm;
     uint32_t cur_h = (uint32_t)c->cop_x & hm, wait_h = c->cop_ir1 & hm;
     if (cur_v > wait_v || (cur_v == wait_v && cur_h >= wait_h))
-        c->cop_pc = (c->cop_pc + 4) & 0x1FFFFE;
+        c->cop_pc = (c->cop_pc + 4) & MEM_CHIP_DMA_MASK;
     c->cop_x += 2;
 }
 
@@ -93,7 +93,7 @@ static void copper_slot(Machine *m, CopperState *c, int line)
     }
     c->cop_ir2 = mem_chip16(m, c->cop_pc + 2);
     c->cop_state = COPPER_FETCH1;
-    c->cop_pc = (c->cop_pc + 4) & 0x1FFFFE;
+    c->cop_pc = (c->cop_pc + 4) & MEM_CHIP_DMA_MASK;
     if (!(c->cop_ir1 & 1)) {
         copper_move(m, c);
     } else if (!(c->cop_ir2 & 1)) {

@@ -12,6 +12,7 @@
 #include "amiga.h"
 #include "custom_regs.h"
 #include "game.h"
+#include "mem.h"
 
 #include <bit>
 #include <cstring>
@@ -29,7 +30,6 @@ constexpr uint32_t KEY_SCAN_DOUBLE = 0x96000000;
 
 constexpr const char *ALIGN_MESSAGE = "%s pointer 0x%06X is not aligned to its %d-byte fetch: read as consecutive words";
 
-constexpr uint32_t CHIP_MASK = 0x1FFFFE;
 constexpr uint16_t DMA_BITPLANES = DMAF_DMAEN | DMAF_BPLEN;
 constexpr uint16_t DMA_SPRITES = DMAF_DMAEN | DMAF_SPREN;
 constexpr int LAST_LINE = 312;
@@ -75,12 +75,6 @@ struct FetchUnit {
 static uint8_t pointer_mask()
 {
     return game_def.pointer_sprites;
-}
-
-static uint16_t chip16(Machine *m, uint32_t address)
-{
-    uint32_t a = address & CHIP_MASK;
-    return (uint16_t)(m->chip[a] << 8 | m->chip[a + 1]);
 }
 
 // BPU planes; with BPU3 set, 8 when BPU is 0 and none otherwise.
@@ -450,8 +444,8 @@ static void fetch_line(Machine *m, int hpos)
         uint32_t pt = d->bplpt[p];
         if (u.words > 1 && pt % align != 0)
             amiga_log_once(m, KEY_PLANE_ALIGN, ALIGN_MESSAGE, "bitplane", pt, (int)align);
-        for (int w = 0; w < words; w++) row[w] = chip16(m, pt + 2 * (uint32_t)w);
-        d->bplpt[p] = (pt + 2 * (uint32_t)words) & CHIP_MASK;
+        for (int w = 0; w < words; w++) row[w] = mem_chip16(m, pt + 2 * (uint32_t)w);
+        d->bplpt[p] = (pt + 2 * (uint32_t)words) & MEM_CHIP_DMA_MASK;
     }
     bool hires = is_hires(d);
     int ddf = d->ddfstrt & 0xFC;
@@ -468,7 +462,7 @@ static void add_modulos(DeniseState *d)
     int planes = plane_count(d->bplcon0);
     for (int p = 0; p < planes; p++) {
         int mod = (p & 1) ? d->bpl2mod : d->bpl1mod;
-        d->bplpt[p] = (uint32_t)((int32_t)d->bplpt[p] + mod) & CHIP_MASK;
+        d->bplpt[p] = (uint32_t)((int32_t)d->bplpt[p] + mod) & MEM_CHIP_DMA_MASK;
     }
     d->fetch_end = -1;
 }
@@ -513,10 +507,10 @@ static void fetch_sprite_control(Machine *m, DeniseSprite *s, int words)
     uint32_t unit = 2 * (uint32_t)words;
     if (words > 1 && s->ptr % unit != 0)
         amiga_log_once(m, KEY_SPRITE_ALIGN, ALIGN_MESSAGE, "sprite", s->ptr, (int)unit);
-    s->pos = chip16(m, s->ptr);
-    s->ctl = chip16(m, s->ptr + unit);
+    s->pos = mem_chip16(m, s->ptr);
+    s->ctl = mem_chip16(m, s->ptr + unit);
     s->armed = 0;
-    s->ptr = (s->ptr + 2 * unit) & CHIP_MASK;
+    s->ptr = (s->ptr + 2 * unit) & MEM_CHIP_DMA_MASK;
     update_vertical(s);
     s->state = (s->pos || s->ctl) ? SPRITE_WAIT : SPRITE_IDLE;
 }
@@ -526,13 +520,13 @@ static void fetch_sprite_row(Machine *m, DeniseSprite *s, int words)
     uint32_t unit = 2 * (uint32_t)words;
     uint64_t a = 0, b = 0;
     for (int k = 0; k < words; k++) {
-        a = a << 16 | chip16(m, s->ptr + 2 * (uint32_t)k);
-        b = b << 16 | chip16(m, s->ptr + unit + 2 * (uint32_t)k);
+        a = a << 16 | mem_chip16(m, s->ptr + 2 * (uint32_t)k);
+        b = b << 16 | mem_chip16(m, s->ptr + unit + 2 * (uint32_t)k);
     }
     s->data = a;
     s->datb = b;
     s->armed = 1;
-    s->ptr = (s->ptr + 2 * unit) & CHIP_MASK;
+    s->ptr = (s->ptr + 2 * unit) & MEM_CHIP_DMA_MASK;
 }
 
 static void sprite_dma(Machine *m, int line)
@@ -732,8 +726,8 @@ bool denise_pointer_sprite(Machine *m, uint8_t mask, int *x, int *y)
     uint32_t unit = 2 * (uint32_t)words;
     uint32_t base = d->pointer_sprite_addr;
     DeniseSprite s{};
-    s.pos = chip16(m, base);
-    s.ctl = chip16(m, base + unit);
+    s.pos = mem_chip16(m, base);
+    s.ctl = mem_chip16(m, base + unit);
     if (!s.pos && !s.ctl) return false;
     update_vertical(&s);
     int vstart = (int)s.vstart;
@@ -750,7 +744,7 @@ bool denise_pointer_sprite(Machine *m, uint8_t mask, int *x, int *y)
         uint32_t row = base + (uint32_t)(n + 1) * 2 * unit;
         uint64_t bits = 0;
         for (int k = 0; k < words; k++)
-            bits = bits << 16 | (uint64_t)(chip16(m, row + 2 * (uint32_t)k) | chip16(m, row + unit + 2 * (uint32_t)k));
+            bits = bits << 16 | (uint64_t)(mem_chip16(m, row + 2 * (uint32_t)k) | mem_chip16(m, row + unit + 2 * (uint32_t)k));
         if (!bits) continue;
         int l = std::countl_zero(bits) - (64 - width);
         int r = width - 1 - std::countr_zero(bits);

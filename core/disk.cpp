@@ -296,6 +296,6 @@ void disk_dma(Machine *m, uint16_t dsklen)
         mem_chip_write16(m, f->dskpt + 2 * i, words[pos]);
         if (++pos == DISK_TRACK_WORDS) pos = 0;
     }
-    f->dskpt = (f->dskpt + 2 * count) & 0x1FFFFE;
+    f->dskpt = (f->dskpt + 2 * count) & MEM_CHIP_DMA_MASK;
     custom_set_intreq(m, INTF_DSKBLK);
 }

@@ -218,20 +218,6 @@ uint8_t *mem_ram(Machine *m, uint32_t address)
     return ram_byte(m, address & AMIGA_ADDRESS_MASK);
 }
 
-// All chip DMA wraps within chip RAM.
-uint16_t mem_chip16(Machine *m, uint32_t address)
-{
-    uint32_t a = address & 0x1FFFFE;
-    return (uint16_t)(m->chip[a] << 8 | m->chip[a + 1]);
-}
-
-void mem_chip_write16(Machine *m, uint32_t address, uint16_t value)
-{
-    uint32_t a = address & 0x1FFFFE;
-    m->chip[a] = (uint8_t)(value >> 8);
-    m->chip[a + 1] = (uint8_t)value;
-}
-
 // Decodes every byte: a transfer may run from the end of RAM into nothing.
 int mem_dma_load(Machine *m, uint32_t address, const uint8_t *bytes, uint32_t length)
 {

@@ -48,7 +48,7 @@ static void fetch(Machine *m, int n)
     }
     c->word = mem_chip16(m, c->pt);
     c->words_left -= 1;
-    c->pt = (c->pt + 2) & 0x1FFFFE;
+    c->pt = (c->pt + 2) & MEM_CHIP_DMA_MASK;
     c->phase = 0;
 }
 
