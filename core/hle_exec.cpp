@@ -293,34 +293,48 @@ static void take_free(Machine *m, uint32_t mh, int64_t delta)
     hle_w32(m, mh + MH_FREE, (uint32_t)(hle_r32(m, mh + MH_FREE) - delta));
 }
 
-// The first free chunk big enough, cut from its low end. `link` is always the
-// long that points at `chunk`: mh_First or the previous chunk's mc_Next.
-static uint32_t alloc_first_fit(Machine *m, uint32_t mh, uint32_t size)
+// Offers the free chunks of mh in order to `take(link, chunk, next, bytes)`
+// until it returns true, and returns what it returned; `link` is the long
+// that points at `chunk` (mh_First or the previous chunk's mc_Next), `next`
+// and `bytes` the chunk's mc_Next and mc_Bytes. A list that does not end
+// within HLE_LIST_WALK_MAX chunks, or a call out of steps, stops the machine.
+template <typename Take>
+static bool take_from_free_list(Machine *m, uint32_t mh, Take take)
 {
     uint32_t link = mh + MH_FIRST;
     uint32_t chunk = hle_r32(m, link);
     for (uint32_t walked = 0; chunk; walked++) {
         if (walked == HLE_LIST_WALK_MAX || !hle_step(m)) {
             free_list_loops(m, mh);
-            return 0;
+            return false;
         }
         uint32_t next = hle_r32(m, chunk + MC_NEXT);
         uint32_t bytes = hle_r32(m, chunk + MC_BYTES);
-        if (bytes >= size) {
-            if (bytes > size) {
-                uint32_t rest = chunk + size;
-                hle_w32(m, rest + MC_NEXT, next);
-                hle_w32(m, rest + MC_BYTES, bytes - size);
-                next = rest;
-            }
-            hle_w32(m, link, next);
-            take_free(m, mh, size);
-            return chunk;
-        }
+        if (take(link, chunk, next, bytes)) return true;
         link = chunk + MC_NEXT;
         chunk = next;
     }
-    return 0;
+    return false;
+}
+
+// The first free chunk big enough, cut from its low end.
+static uint32_t alloc_first_fit(Machine *m, uint32_t mh, uint32_t size)
+{
+    uint32_t block = 0;
+    take_from_free_list(m, mh, [&](uint32_t link, uint32_t chunk, uint32_t next, uint32_t bytes) {
+        if (bytes < size) return false;
+        if (bytes > size) {
+            uint32_t rest = chunk + size;
+            hle_w32(m, rest + MC_NEXT, next);
+            hle_w32(m, rest + MC_BYTES, bytes - size);
+            next = rest;
+        }
+        hle_w32(m, link, next);
+        take_free(m, mh, size);
+        block = chunk;
+        return true;
+    });
+    return block;
 }
 
 // The free chunk that holds [start, start + size) gives up that range: what
@@ -328,37 +342,26 @@ static uint32_t alloc_first_fit(Machine *m, uint32_t mh, uint32_t size)
 static uint32_t alloc_at(Machine *m, uint32_t mh, uint32_t start, uint32_t size)
 {
     const uint64_t end = (uint64_t)start + size;
-    uint32_t link = mh + MH_FIRST;
-    uint32_t chunk = hle_r32(m, link);
-    for (uint32_t walked = 0; chunk; walked++) {
-        if (walked == HLE_LIST_WALK_MAX || !hle_step(m)) {
-            free_list_loops(m, mh);
-            return 0;
-        }
-        uint32_t next = hle_r32(m, chunk + MC_NEXT);
-        uint32_t bytes = hle_r32(m, chunk + MC_BYTES);
+    bool taken = take_from_free_list(m, mh, [&](uint32_t link, uint32_t chunk, uint32_t next, uint32_t bytes) {
         const uint64_t chunk_end = (uint64_t)chunk + bytes;
-        if (chunk <= start && end <= chunk_end) {
-            uint32_t after = next;
-            if (chunk_end > end) {
-                uint32_t rest = (uint32_t)end;
-                hle_w32(m, rest + MC_NEXT, next);
-                hle_w32(m, rest + MC_BYTES, (uint32_t)(chunk_end - end));
-                after = rest;
-            }
-            if (start > chunk) {
-                hle_w32(m, chunk + MC_BYTES, start - chunk);
-                hle_w32(m, chunk + MC_NEXT, after);
-            } else {
-                hle_w32(m, link, after);
-            }
-            take_free(m, mh, size);
-            return start;
+        if (chunk > start || end > chunk_end) return false;
+        uint32_t after = next;
+        if (chunk_end > end) {
+            uint32_t rest = (uint32_t)end;
+            hle_w32(m, rest + MC_NEXT, next);
+            hle_w32(m, rest + MC_BYTES, (uint32_t)(chunk_end - end));
+            after = rest;
         }
-        link = chunk + MC_NEXT;
-        chunk = next;
-    }
-    return 0;
+        if (start > chunk) {
+            hle_w32(m, chunk + MC_BYTES, start - chunk);
+            hle_w32(m, chunk + MC_NEXT, after);
+        } else {
+            hle_w32(m, link, after);
+        }
+        take_free(m, mh, size);
+        return true;
+    });
+    return taken ? start : 0;
 }
 
 uint32_t hle_alloc(Machine *m, uint32_t size, uint32_t flags, uint32_t location)
