@@ -52,7 +52,7 @@ static uint32_t horizontal_mask(uint16_t ir2)
 // bit allows it; the stop lasts until the next restart.
 static void copper_move(Machine *m, CopperState *c)
 {
-    uint32_t reg = c->cop_ir1 & 0x1FE;
+    uint32_t reg = c->cop_ir1 & CUSTOM_REG_MASK;
     if (reg < COPPER_PROTECTED || (reg < COPPER_DANGER && !c->cop_danger)) {
         c->cop_state = COPPER_STOPPED;
         amiga_log_once(m, LOG_KEY_COPPER + reg, "copper stopped on a MOVE to 0x%03X", reg);

@@ -1134,7 +1134,7 @@ static void int_server(Machine *m, bool add)
     uint32_t list = hle_r32(m, iv + IV_DATA);
     if (add) {
         hle_enqueue(m, list, c->a[1]);
-        custom_word(m, INTENA, (uint16_t)(0x8000 | 1u << n));
+        custom_word(m, INTENA, (uint16_t)(SETCLR | 1u << n));
     } else {
         hle_remove(m, c->a[1]);
         if (list_empty(m, list)) custom_word(m, INTENA, (uint16_t)(1u << n));
@@ -1151,7 +1151,7 @@ static void cause(Machine *m, uint32_t is)
     }
     hle_w8(m, is + LN_TYPE, NT_SOFTINT);
     h->soft_pending[h->soft_count++] = is;
-    custom_word(m, INTREQ, 0x8000 | INTF_SOFT);
+    custom_word(m, INTREQ, SETCLR | INTF_SOFT);
 }
 
 static void disable(Machine *m)
@@ -1164,7 +1164,7 @@ static void enable(Machine *m)
 {
     int8_t nest = (int8_t)(hle_r8(m, exec_field(EB_IDNESTCNT)) - 1);
     hle_w8(m, exec_field(EB_IDNESTCNT), (uint8_t)nest);
-    if (nest < 0) custom_word(m, INTENA, 0x8000 | INTF_INTEN);
+    if (nest < 0) custom_word(m, INTENA, SETCLR | INTF_INTEN);
 }
 
 static void task_nest(Machine *m, int delta)
