@@ -290,36 +290,48 @@ static void paint_sprite(uint16_t *at, int j0, int j1, const DeniseSprite *s, in
     }
 }
 
-// Lays the armed sprites over the hires pixels [j0, j1) of the line, with
-// the playfield indices pf of the inside part [in0, in1) for priority.
-static void draw_sprites(Machine *m, int j0, int j1, int in0, int in1, const uint8_t *pf, bool pf_hires,
-                         bool border_sprites)
-{
-    DeniseState *d = &m->denise;
-    uint8_t hidden = m->cursor_hide ? pointer_mask() : 0;
-    int r = sprite_resolution(d);
-    int width = 16 * sprite_words(d);
+namespace {
 
-    // Each sprite's span in hires pixels: sprite pixel q = j >> 1, j or 2j.
-    int first[DENISE_SPRITES], lo[DENISE_SPRITES], hi[DENISE_SPRITES];
-    unsigned live = 0;
+// Where each armed sprite lies within the hires pixels [j0, j1) of a run.
+struct SpriteSpans {
+    int first[DENISE_SPRITES];  // the sprite's first pixel, in sprite pixels
+    int lo[DENISE_SPRITES];     // its span in hires pixels, cut to the run
+    int hi[DENISE_SPRITES];
+    unsigned live;              // bit n: sprite n has pixels in the run
+};
+
+}  // namespace
+
+// The steps of draw_sprites, forced inline: they run for every run of a line
+// that has sprites.
+
+// Each sprite's span in hires pixels: sprite pixel q = j >> 1, j or 2j.
+[[gnu::always_inline]] static inline void sprite_spans(const DeniseState *d, int r, int width, int j0, int j1,
+                                                       SpriteSpans *sp)
+{
+    sp->live = 0;
     for (int n = 0; n < DENISE_SPRITES; n++) {
         const DeniseSprite *s = &d->sprites[n];
         if (!s->armed) continue;
-        first[n] = sprite_first(s->pos, s->ctl, r);
-        int a = r == 0 ? 2 * first[n] : r == 1 ? first[n] : (first[n] + 1) >> 1;
-        int b = r == 0 ? 2 * (first[n] + width) : r == 1 ? first[n] + width : (first[n] + width + 1) >> 1;
-        lo[n] = a > j0 ? a : j0;
-        hi[n] = b < j1 ? b : j1;
-        if (lo[n] < hi[n]) live |= 1u << n;
+        int first = sprite_first(s->pos, s->ctl, r);
+        sp->first[n] = first;
+        int a = r == 0 ? 2 * first : r == 1 ? first : (first + 1) >> 1;
+        int b = r == 0 ? 2 * (first + width) : r == 1 ? first + width : (first + width + 1) >> 1;
+        sp->lo[n] = a > j0 ? a : j0;
+        sp->hi[n] = b < j1 ? b : j1;
+        if (sp->lo[n] < sp->hi[n]) sp->live |= 1u << n;
     }
-    if (!live) return;
+}
 
-    // Sprite colour per hires pixel, pair << 8 | palette index; 0 = none.
-    // Pairs are laid from the lowest priority up, the odd sprite of a pair
-    // below the even one, so the first nonzero sprite in order wins. Indexed
-    // by the line's hires position; only the sprites' spans are cleared.
-    uint16_t at[2 * LINE_END_X];
+// Sprite colour per hires pixel into `at`, pair << 8 | palette index; 0 =
+// none. Pairs are laid from the lowest priority up, the odd sprite of a pair
+// below the even one, so the first nonzero sprite in order wins. Indexed by
+// the line's hires position; only the sprites' spans are cleared.
+[[gnu::always_inline]] static inline void lay_sprites(const DeniseState *d, uint8_t hidden, int r, int width,
+                                                      const SpriteSpans &sp, uint16_t *at)
+{
+    const unsigned live = sp.live;
+    const int *first = sp.first, *lo = sp.lo, *hi = sp.hi;
     for (int n = 0; n < DENISE_SPRITES; n++)
         if (live & (1u << n)) std::memset(at + lo[n], 0, sizeof(at[0]) * (size_t)(hi[n] - lo[n]));
     int esprm = (d->bplcon4 >> 4) & 0xF, osprm = d->bplcon4 & 0xF;
@@ -338,17 +350,24 @@ static void draw_sprites(Machine *m, int j0, int j1, int in0, int in1, const uin
         if ((live & (1u << ev)) && !(hidden & (1u << ev)))
             paint_sprite(at, lo[ev], hi[ev], &d->sprites[ev], first[ev], width, r, tag, 16 * esprm + 4 * pair, 1, false);
     }
+}
 
-    // A sprite shows over the border (when allowed), over playfield index 0,
-    // and in front of the playfield when its pair is below PF2P. Chosen
-    // without branches: sprite and playfield pixels rarely follow a pattern.
+// A sprite shows over the border (when allowed), over playfield index 0, and
+// in front of the playfield when its pair is below PF2P; pf holds the
+// playfield indices inside the window, [in0, in1). Chosen without branches:
+// sprite and playfield pixels rarely follow a pattern.
+[[gnu::always_inline]] static inline void show_sprites(DeniseState *d, const SpriteSpans &sp, const uint16_t *at,
+                                                       int in0, int in1, const uint8_t *pf, bool pf_hires,
+                                                       bool border_sprites)
+{
+    const int *lo = sp.lo, *hi = sp.hi;
     int pf2p = (d->bplcon2 >> 3) & 7;
     int in_lo = 2 * in0, in_hi = 2 * in1;
     int ps = pf_hires ? 0 : 1, pf_base = pf_hires ? in_lo : in0;
     const uint32_t *pal = d->palette;
     uint32_t *out = d->line_buf;
     for (int n = 0; n < DENISE_SPRITES; n++) {
-        if (!(live & (1u << n))) continue;
+        if (!(sp.live & (1u << n))) continue;
         if (border_sprites) {
             for (int j = lo[n]; j < hi[n] && j < in_lo; j++)
                 if (at[j]) out[j] = pal[at[j] & 0xFF];
@@ -364,6 +383,23 @@ static void draw_sprites(Machine *m, int j0, int j1, int in0, int in1, const uin
             out[j] = show ? colour : out[j];
         }
     }
+}
+
+// Lays the armed sprites over the hires pixels [j0, j1) of the line, with
+// the playfield indices pf inside the window, [in0, in1), for priority.
+static void draw_sprites(Machine *m, int j0, int j1, int in0, int in1, const uint8_t *pf, bool pf_hires,
+                         bool border_sprites)
+{
+    DeniseState *d = &m->denise;
+    int r = sprite_resolution(d);
+    int width = 16 * sprite_words(d);
+    SpriteSpans sp;
+    sprite_spans(d, r, width, j0, j1, &sp);
+    if (!sp.live) return;
+    uint8_t hidden = m->cursor_hide ? pointer_mask() : 0;
+    uint16_t at[2 * LINE_END_X];
+    lay_sprites(d, hidden, r, width, sp, at);
+    show_sprites(d, sp, at, in0, in1, pf, pf_hires, border_sprites);
 }
 
 // Hot path: one call per stretch of unchanged registers; the border is
