@@ -1267,6 +1267,88 @@ bool is_digit(char ch)
     return ch >= '0' && ch <= '9';
 }
 
+// A conversion's flags: %[-][0][width][.limit][l]type.
+struct FmtFlags {
+    bool left;
+    char pad;
+    uint32_t width;
+    uint32_t limit;  // of a string's characters
+    bool is_long;
+};
+
+// Reads the flags after a '%' at *p and steps *p past the type character.
+// Returns the type, or 0 when the format ends inside the conversion.
+char fmt_flags(Machine *m, uint32_t *p, FmtFlags *flags)
+{
+    flags->left = false;
+    flags->pad = ' ';
+    flags->width = 0;
+    flags->limit = FMT_BUFFER;  // longer strings are cut by the buffer anyway
+    flags->is_long = false;
+    char ch = (char)hle_r8(m, (*p)++);
+    if (ch == '-') {
+        flags->left = true;
+        ch = (char)hle_r8(m, (*p)++);
+    }
+    if (ch == '0') {
+        flags->pad = '0';
+        ch = (char)hle_r8(m, (*p)++);
+    }
+    for (; is_digit(ch); ch = (char)hle_r8(m, (*p)++))
+        flags->width = flags->width < FMT_WIDTH_MAX ? flags->width * 10 + (uint32_t)(ch - '0') : flags->width;
+    if (ch == '.') {
+        uint32_t digits = 0;
+        for (ch = (char)hle_r8(m, (*p)++); is_digit(ch); ch = (char)hle_r8(m, (*p)++))
+            digits = digits < FMT_WIDTH_MAX ? digits * 10 + (uint32_t)(ch - '0') : digits;
+        if (digits < flags->limit) flags->limit = digits;
+    }
+    if (ch == 'l') {
+        flags->is_long = true;
+        ch = (char)hle_r8(m, (*p)++);
+    }
+    return ch;
+}
+
+// %d, %u, %x, %X and %c: a word from the data stream, a long with 'l'.
+void fmt_number(Machine *m, char type, const FmtFlags &flags, uint32_t *data, FmtText *out)
+{
+    uint32_t value = flags.is_long ? hle_r32(m, *data) : hle_r16(m, *data);
+    *data += flags.is_long ? 4 : 2;
+    char item[16];
+    if (type == 'c') {
+        item[0] = (char)value;
+        fmt_field(out, item, 1, flags.width, flags.left, flags.pad);
+        return;
+    }
+    if (type == 'd' && !flags.is_long) value = (uint32_t)(int32_t)(int16_t)value;
+    const char *form = type == 'd' ? "%d" : type == 'u' ? "%u" : type == 'x' ? "%x" : "%X";
+    int printed = type == 'd' ? snprintf(item, sizeof item, form, (int)(int32_t)value)
+                              : snprintf(item, sizeof item, form, (unsigned)value);
+    fmt_field(out, item, printed > 0 ? (uint32_t)printed : 0, flags.width, flags.left, flags.pad, true);
+}
+
+// %s, a C string, and %b, a BCPL string (a BPTR to a length byte and the
+// characters), both cut to the limit.
+void fmt_string(Machine *m, char type, const FmtFlags &flags, uint32_t *data, FmtText *out)
+{
+    char item[FMT_BUFFER];
+    uint32_t n = 0;
+    if (type == 's') {
+        uint32_t text = hle_r32(m, *data);
+        *data += 4;
+        for (; n < flags.limit; n++) {
+            item[n] = (char)hle_r8(m, text + n);
+            if (!item[n]) break;
+        }
+    } else {
+        uint32_t text = hle_r32(m, *data) << 2;
+        *data += 4;
+        uint32_t size = hle_r8(m, text);
+        for (; n < size && n < flags.limit; n++) item[n] = (char)hle_r8(m, text + 1 + n);
+    }
+    fmt_field(out, item, n, flags.width, flags.left, ' ');
+}
+
 }  // namespace
 
 uint32_t hle_fmt(Machine *m, uint32_t format, uint32_t data, uint32_t *length, uint32_t *next_data)
@@ -1274,7 +1356,6 @@ uint32_t hle_fmt(Machine *m, uint32_t format, uint32_t data, uint32_t *length, u
     FmtText out;
     out.length = 0;
     uint32_t p = format;
-    char item[FMT_BUFFER];
     for (;;) {
         char ch = (char)hle_r8(m, p++);
         if (!ch || !hle_step(m)) break;
@@ -1282,78 +1363,19 @@ uint32_t hle_fmt(Machine *m, uint32_t format, uint32_t data, uint32_t *length, u
             fmt_put(&out, ch);
             continue;
         }
-        bool left = false;
-        char pad = ' ';
-        uint32_t width = 0;
-        uint32_t limit = FMT_BUFFER;  // longer strings are cut by the buffer anyway
-        bool is_long = false;
-        ch = (char)hle_r8(m, p++);
-        if (ch == '-') {
-            left = true;
-            ch = (char)hle_r8(m, p++);
-        }
-        if (ch == '0') {
-            pad = '0';
-            ch = (char)hle_r8(m, p++);
-        }
-        for (; is_digit(ch); ch = (char)hle_r8(m, p++))
-            width = width < FMT_WIDTH_MAX ? width * 10 + (uint32_t)(ch - '0') : width;
-        if (ch == '.') {
-            uint32_t digits = 0;
-            for (ch = (char)hle_r8(m, p++); is_digit(ch); ch = (char)hle_r8(m, p++))
-                digits = digits < FMT_WIDTH_MAX ? digits * 10 + (uint32_t)(ch - '0') : digits;
-            if (digits < limit) limit = digits;
-        }
-        if (ch == 'l') {
-            is_long = true;
-            ch = (char)hle_r8(m, p++);
-        }
+        FmtFlags flags;
+        ch = fmt_flags(m, &p, &flags);
         if (!ch) break;  // the format ends inside a conversion
-        uint32_t n = 0;
         switch (ch) {
         case 'd':
         case 'u':
         case 'x':
         case 'X':
-        case 'c': {
-            uint32_t value = is_long ? hle_r32(m, data) : hle_r16(m, data);
-            data += is_long ? 4 : 2;
-            if (ch == 'c') {
-                item[n++] = (char)value;
-                fmt_field(&out, item, n, width, left, pad);
-                break;
-            }
-            if (ch == 'd' && !is_long) value = (uint32_t)(int32_t)(int16_t)value;
-            const char *form = ch == 'd' ? "%d" : ch == 'u' ? "%u" : ch == 'x' ? "%x" : "%X";
-            int printed = ch == 'd' ? snprintf(item, sizeof item, form, (int)(int32_t)value)
-                                    : snprintf(item, sizeof item, form, (unsigned)value);
-            fmt_field(&out, item, printed > 0 ? (uint32_t)printed : 0, width, left, pad, true);
-            break;
-        }
-        case 's': {
-            uint32_t text = hle_r32(m, data);
-            data += 4;
-            for (; n < limit; n++) {
-                item[n] = (char)hle_r8(m, text + n);
-                if (!item[n]) break;
-            }
-            fmt_field(&out, item, n, width, left, ' ');
-            break;
-        }
-        case 'b': {
-            uint32_t text = hle_r32(m, data) << 2;
-            data += 4;
-            uint32_t size = hle_r8(m, text);
-            for (; n < size && n < limit; n++) item[n] = (char)hle_r8(m, text + 1 + n);
-            fmt_field(&out, item, n, width, left, ' ');
-            break;
-        }
-        case '%':
-            fmt_put(&out, '%');
-            break;
-        default:
-            amiga_fatal(m, "exec RawDoFmt: format type '%c' is not implemented", ch);
-            return 0;
+        case 'c': fmt_number(m, ch, flags, &data, &out); break;
+        case 's':
+        case 'b': fmt_string(m, ch, flags, &data, &out); break;
+        case '%': fmt_put(&out, '%'); break;
+        default: amiga_fatal(m, "exec RawDoFmt: format type '%c' is not implemented", ch); return 0;
         }
     }
     uint32_t count = out.length + 1;
