@@ -33,19 +33,16 @@ static bool selected(uint8_t levels, int drive)
     return !(levels & (DISK_SEL0 << drive));
 }
 
-// The role slot of the disk in a drive, or null for an empty drive. The role
-// number may come from a state file, so it is checked before it indexes.
-static const RoleSlot *drive_disk(const Machine *m, int drive)
+// The role number may come from a state file, so it is checked before it
+// indexes.
+RoleSlot *disk_drive_slot(Machine *m, int drive)
 {
     int role = m->drive_role[drive];
     if (role < 0 || role >= AMIGA_ROLES || !m->roles[role].data) return nullptr;
     return &m->roles[role];
 }
 
-// The game definition does not carry its disk table yet; the role number
-// stands in for the disk's name.
-// The disk's name for log lines: its role's id in the game's disk table.
-static const char *role_name(int role)
+const char *disk_role_name(int role)
 {
     const GameDisk *d = game_disk(&game_def, role);
     return d ? d->id : "none";
@@ -91,7 +88,7 @@ void disk_prb_changed(Machine *m, uint8_t old_levels, uint8_t new_levels)
         } else {
             if (f->cyl[n] > 0) f->cyl[n]--;
         }
-        if (drive_disk(m, n)) f->changed[n] = 0;
+        if (disk_drive_slot(m, n)) f->changed[n] = 0;
     }
 }
 
@@ -102,7 +99,7 @@ uint8_t disk_status(Machine *m)
     uint8_t lines = DISK_STATUS_LINES;
     for (int n = 0; n < DISK_DRIVES; n++) {
         if (!selected(levels, n)) continue;
-        const RoleSlot *disk = drive_disk(m, n);
+        const RoleSlot *disk = disk_drive_slot(m, n);
         uint8_t drive = DISK_STATUS_LINES;
         if (!f->motor[n] || disk) drive &= (uint8_t)~DISK_RDY;
         if (f->cyl[n] == 0) drive &= (uint8_t)~DISK_TK0;
@@ -121,7 +118,7 @@ void disk_line(Machine *m)
     f->index_period = period;
     uint8_t levels = control_levels(m);
     for (int n = 0; n < DISK_DRIVES; n++)
-        if (selected(levels, n) && f->motor[n] && drive_disk(m, n)) {
+        if (selected(levels, n) && f->motor[n] && disk_drive_slot(m, n)) {
             cia_flag(m);
             return;
         }
@@ -247,7 +244,7 @@ static int dma_drive(Machine *m, uint16_t dsklen, uint8_t levels)
         amiga_fatal(m, "disk DMA with %d drives selected", count_selected);
         return -1;
     }
-    if (!drive_disk(m, n)) {
+    if (!disk_drive_slot(m, n)) {
         amiga_fatal(m, "disk DMA from DF%d, which is empty", n);
         return -1;
     }
@@ -312,7 +309,7 @@ void disk_dma(Machine *m, uint16_t dsklen)
     int head = (levels & DISK_SIDE) ? 0 : 1;
     int track = 2 * cyl + head;
     uint16_t words[DISK_TRACK_WORDS];
-    disk_track_mfm(drive_disk(m, n)->data + DISK_CYLINDER_BYTES * (uint32_t)cyl + DISK_TRACK_BYTES * (uint32_t)head,
+    disk_track_mfm(disk_drive_slot(m, n)->data + DISK_CYLINDER_BYTES * (uint32_t)cyl + DISK_TRACK_BYTES * (uint32_t)head,
                    track, words);
     int32_t pos = dma_start(m, words, n, track);
     if (pos < 0) return;
@@ -321,7 +318,7 @@ void disk_dma(Machine *m, uint16_t dsklen)
     m->disk_accesses += 1;
     if (m->log_fn) {
         amiga_logf(m, "disk DMA: DF%d=%s cylinder %d head %d +%u words -> RAM 0x%06X", n,
-                   role_name(m->drive_role[n]), cyl, head, count, f->dskpt);
+                   disk_role_name(m->drive_role[n]), cyl, head, count, f->dskpt);
     }
     dma_copy(m, words, (uint32_t)pos, count);
     custom_set_intreq(m, INTF_DSKBLK);
