@@ -38,14 +38,19 @@ static int32_t volume(const PaulaChannel *c)
     return c->vol < PAULA_MAX_VOLUME ? c->vol : PAULA_MAX_VOLUME;
 }
 
+// A pass over the sample starts at the location register and raises the
+// channel's interrupt: the program may set up the next one.
+static void start_pass(Machine *m, PaulaChannel *c, int n)
+{
+    c->pt = c->lc;
+    c->words_left = pass_words(c->len);
+    custom_set_intreq(m, (uint16_t)(INTF_AUD0 << n));
+}
+
 static void fetch(Machine *m, int n)
 {
     PaulaChannel *c = &m->paula.channels[n];
-    if (c->words_left == 0) {  // a new pass over the sample
-        c->pt = c->lc;
-        c->words_left = pass_words(c->len);
-        custom_set_intreq(m, (uint16_t)(INTF_AUD0 << n));
-    }
+    if (c->words_left == 0) start_pass(m, c, n);
     c->word = mem_chip16(m, c->pt);
     c->words_left -= 1;
     c->pt = (c->pt + 2) & MEM_CHIP_DMA_MASK;
@@ -90,9 +95,7 @@ void paula_dmacon_changed(Machine *m, uint16_t old_dmacon)
         bool is = channel_enabled(now, n);
         PaulaChannel *c = &m->paula.channels[n];
         if (is && !was) {
-            c->pt = c->lc;
-            c->words_left = pass_words(c->len);
-            custom_set_intreq(m, (uint16_t)(INTF_AUD0 << n));
+            start_pass(m, c, n);
             fetch(m, n);
             c->period_left = effective_period(c->per);
             c->on = 1;
