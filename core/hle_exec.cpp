@@ -676,13 +676,7 @@ int hle_begin_io(Machine *m, uint32_t ioreq)
     if (result < 0) return -1;
     if (result == 0) return 0;
     if (hle_r8(m, ioreq + IO_FLAGS) & IOF_QUICK) return 1;
-    uint32_t port = hle_r32(m, ioreq + MN_REPLYPORT);
-    if (port) {
-        hle_w8(m, ioreq + LN_TYPE, NT_REPLYMSG);
-        hle_put_msg(m, port, ioreq);
-    } else {
-        hle_w8(m, ioreq + LN_TYPE, NT_FREEMSG);
-    }
+    hle_reply_msg(m, ioreq);
     return 1;
 }
 
@@ -771,9 +765,15 @@ static void open_device(Machine *m)
 // ---------------------------------------------------------------------------
 // Libraries.
 
+// The stub libraries made so far; the count may come from a state file.
+static uint32_t stub_count(const HleState *h)
+{
+    return h->stub_count < (uint32_t)HLE_STUB_MAX ? h->stub_count : (uint32_t)HLE_STUB_MAX;
+}
+
 static bool is_stub(Machine *m, uint32_t library)
 {
-    uint32_t count = m->hle.stub_count < (uint32_t)HLE_STUB_MAX ? m->hle.stub_count : (uint32_t)HLE_STUB_MAX;
+    uint32_t count = stub_count(&m->hle);
     for (uint32_t i = 0; i < count; i++)
         if (m->hle.stub_libs[i] == library) return true;
     return false;
@@ -803,7 +803,7 @@ static int open_stub(Machine *m, uint32_t name_at)
     CpuState *c = &m->cpu;
     char name[64];
     hle_name(m, name_at, name);
-    uint32_t count = h->stub_count < (uint32_t)HLE_STUB_MAX ? h->stub_count : (uint32_t)HLE_STUB_MAX;
+    uint32_t count = stub_count(h);
     uint32_t base = 0;
     for (uint32_t i = 0; i < count && !base; i++) {
         uint32_t text = hle_r32(m, h->stub_libs[i] + LN_NAME);
