@@ -8,16 +8,7 @@
 #include "amiga.h"
 #include "custom.h"
 #include "custom_regs.h"
-
-static constexpr uint32_t DMA_MASK = 0x1FFFFE;  // chip DMA wraps inside chip RAM
-
-// Pointer halves: the high half keeps 5 bits (2 MB of chip RAM), the low half
-// is even.
-static void set_pointer_half(uint32_t *p, uint32_t reg, uint16_t value)
-{
-    if (reg & 2) *p = (*p & 0x1F0000) | (value & 0xFFFE);
-    else *p = (*p & 0xFFFF) | (uint32_t)(value & 0x1F) << 16;
-}
+#include "mem.h"
 
 void blit_write(Machine *m, uint32_t reg, uint16_t value)
 {
@@ -27,10 +18,10 @@ void blit_write(Machine *m, uint32_t reg, uint16_t value)
     case BLTCON1: b->bltcon1 = value; break;
     case BLTAFWM: b->bltafwm = value; break;
     case BLTALWM: b->bltalwm = value; break;
-    case BLTCPTH: case BLTCPTL: set_pointer_half(&b->bltcpt, reg, value); break;
-    case BLTBPTH: case BLTBPTL: set_pointer_half(&b->bltbpt, reg, value); break;
-    case BLTAPTH: case BLTAPTL: set_pointer_half(&b->bltapt, reg, value); break;
-    case BLTDPTH: case BLTDPTL: set_pointer_half(&b->bltdpt, reg, value); break;
+    case BLTCPTH: case BLTCPTL: custom_set_pointer_half(&b->bltcpt, reg, value); break;
+    case BLTBPTH: case BLTBPTL: custom_set_pointer_half(&b->bltbpt, reg, value); break;
+    case BLTAPTH: case BLTAPTL: custom_set_pointer_half(&b->bltapt, reg, value); break;
+    case BLTDPTH: case BLTDPTL: custom_set_pointer_half(&b->bltdpt, reg, value); break;
     case BLTCMOD: b->bltcmod = (int16_t)(value & 0xFFFE); break;
     case BLTBMOD: b->bltbmod = (int16_t)(value & 0xFFFE); break;
     case BLTAMOD: b->bltamod = (int16_t)(value & 0xFFFE); break;
@@ -40,21 +31,6 @@ void blit_write(Machine *m, uint32_t reg, uint16_t value)
     case BLTADAT: b->bltadat = value; break;
     default: break;
     }
-}
-
-// The chip-DMA word path (as mem_chip16 / mem_chip_write16), inlined here
-// because the blit loop makes up to four of these per word.
-static inline uint16_t chip_get(const Machine *m, uint32_t address)
-{
-    uint32_t a = address & DMA_MASK;
-    return (uint16_t)(m->chip[a] << 8 | m->chip[a + 1]);
-}
-
-static inline void chip_put(Machine *m, uint32_t address, uint16_t value)
-{
-    uint32_t a = address & DMA_MASK;
-    m->chip[a] = (uint8_t)(value >> 8);
-    m->chip[a + 1] = (uint8_t)value;
 }
 
 // Minterm: each D bit is LF bit (4A + 2B + C). Evaluated on whole words as a
@@ -158,9 +134,9 @@ static void area_blit(Machine *m, BlitState *bs, Minterm minterm, int rows, int 
     for (int row = 0; row < rows; row++) {
         unsigned carry = (con1 & BC1F_FCI) ? 1 : 0;
         for (int w = 0; w < words; w++) {
-            if (use_a) { adat = chip_get(m, pa); pa += step; }
-            if (use_b) { bdat = chip_get(m, pb); pb += step; }
-            if (use_c) { cdat = chip_get(m, pc); pc += step; }
+            if (use_a) { adat = mem_chip16(m, pa); pa += step; }
+            if (use_b) { bdat = mem_chip16(m, pb); pb += step; }
+            if (use_c) { cdat = mem_chip16(m, pc); pc += step; }
             uint32_t a = adat;
             if (w == 0) a &= fwm;
             if (w == last) a &= lwm;
@@ -177,7 +153,7 @@ static void area_blit(Machine *m, BlitState *bs, Minterm minterm, int rows, int 
             uint16_t d = minterm(sa, sb, cdat);
             if (fill) d = fill_word(d, &carry, exclusive);
             any |= d;
-            if (use_d) { chip_put(m, pd, d); pd += step; }
+            if (use_d) { mem_chip_write16(m, pd, d); pd += step; }
         }
         if (use_a) pa += amod;
         if (use_b) pb += bmod;
@@ -186,10 +162,10 @@ static void area_blit(Machine *m, BlitState *bs, Minterm minterm, int rows, int 
     }
 
     // Every step and modulo is even, so masking once here equals masking each step.
-    bs->bltapt = pa & DMA_MASK;
-    bs->bltbpt = pb & DMA_MASK;
-    bs->bltcpt = pc & DMA_MASK;
-    bs->bltdpt = pd & DMA_MASK;
+    bs->bltapt = pa & MEM_CHIP_DMA_MASK;
+    bs->bltbpt = pb & MEM_CHIP_DMA_MASK;
+    bs->bltcpt = pc & MEM_CHIP_DMA_MASK;
+    bs->bltdpt = pd & MEM_CHIP_DMA_MASK;
     bs->bltadat = adat;
     bs->bltbdat = bdat;
     bs->bltcdat = cdat;
@@ -250,10 +226,10 @@ static void line_blit(Machine *m, BlitState *bs, int pixels)
     auto y_step = [&](bool up) { pc = up ? pc - (int32_t)bs->bltcmod : pc + (int32_t)bs->bltcmod; };
 
     for (int i = 0; i < pixels; i++) {
-        cdat = chip_get(m, pc);
+        cdat = mem_chip16(m, pc);
         uint16_t d = cdat;
         if (!(sing && skip)) d = minterm((uint32_t)(bs->bltadat >> ash), (texture & 1) ? 0xFFFF : 0, cdat);
-        chip_put(m, pd, d);
+        mem_chip_write16(m, pd, d);
         any |= d;
 
         bool was_negative = sign;
@@ -273,14 +249,14 @@ static void line_blit(Machine *m, BlitState *bs, int pixels)
             x_step(aul);
             skip = false;
         }
-        pc &= DMA_MASK;
+        pc &= MEM_CHIP_DMA_MASK;
         pd = pc;
         texture = (uint16_t)(texture << 1 | texture >> 15);
     }
 
     bs->bltapt = (bs->bltapt & 0x1F0000) | error;
     bs->bltcpt = pc;
-    bs->bltdpt = pd & DMA_MASK;
+    bs->bltdpt = pd & MEM_CHIP_DMA_MASK;
     bs->bltcdat = cdat;  // the last C word read, as the chip's C holding register keeps it
     bs->bltcon0 = (uint16_t)((bs->bltcon0 & 0x0FFF) | ash << BC0_ASH_SHIFT);
     bs->bltcon1 = (uint16_t)(sign ? con1 | BC1F_SIGN : con1 & ~BC1F_SIGN);

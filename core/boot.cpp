@@ -80,9 +80,9 @@ int amiga_boot(Machine *m)
     // Interrupts and DMA as the ROM leaves them, taken over without side
     // effects; the AGA colour and sprite banks go through the bus so the
     // display sees them.
-    m->paula.intena = 0x602C;  // INTEN, EXTER, VERTB, PORTS, SOFTINT
-    m->paula.intreq = 0x1000;  // DSKSYNC
-    m->paula.dmacon = 0x02D0;  // DMAEN, COPEN, BLTEN, DSKEN
+    m->paula.intena = INTF_INTEN | INTF_EXTER | INTF_VERTB | INTF_PORTS | INTF_SOFT;
+    m->paula.intreq = INTF_DSKSYNC;
+    m->paula.dmacon = DMAF_DMAEN | DMAF_COPEN | DMAF_BLTEN | DMAF_DSKEN;
     custom_write(m, BPLCON3, 0x0C00, 0);
     custom_write(m, BPLCON4, 0x0011, 0);
 

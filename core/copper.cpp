@@ -18,9 +18,7 @@ static constexpr uint32_t COPPER_DANGER = 0x080;     // below this only with COP
 void copper_write(Machine *m, uint32_t reg, uint16_t value)
 {
     CopperState *c = &m->copper;
-    uint32_t *lc = (reg & 4) ? &c->cop2lc : &c->cop1lc;
-    if (reg & 2) *lc = (*lc & 0x1F0000) | (value & 0xFFFE);
-    else *lc = (*lc & 0xFFFF) | (uint32_t)(value & 0x1F) << 16;
+    custom_set_pointer_half((reg & 4) ? &c->cop2lc : &c->cop1lc, reg, value);
 }
 
 void copper_restart(Machine *m, int which)
@@ -54,7 +52,7 @@ static uint32_t horizontal_mask(uint16_t ir2)
 // bit allows it; the stop lasts until the next restart.
 static void copper_move(Machine *m, CopperState *c)
 {
-    uint32_t reg = c->cop_ir1 & 0x1FE;
+    uint32_t reg = c->cop_ir1 & CUSTOM_REG_MASK;
     if (reg < COPPER_PROTECTED || (reg < COPPER_DANGER && !c->cop_danger)) {
         c->cop_state = COPPER_STOPPED;
         amiga_log_once(m, LOG_KEY_COPPER + reg, "copper stopped on a MOVE to 0x%03X", reg);
@@ -74,7 +72,7 @@ static void copper_skip(CopperState *c, int line)
     uint32_t cur_v = (uint32_t)line & vm, wait_v = (uint32_t)(c->cop_ir1 >> 8) & vm;
     uint32_t cur_h = (uint32_t)c->cop_x & hm, wait_h = c->cop_ir1 & hm;
     if (cur_v > wait_v || (cur_v == wait_v && cur_h >= wait_h))
-        c->cop_pc = (c->cop_pc + 4) & 0x1FFFFE;
+        c->cop_pc = (c->cop_pc + 4) & MEM_CHIP_DMA_MASK;
     c->cop_x += 2;
 }
 
@@ -95,7 +93,7 @@ static void copper_slot(Machine *m, CopperState *c, int line)
     }
     c->cop_ir2 = mem_chip16(m, c->cop_pc + 2);
     c->cop_state = COPPER_FETCH1;
-    c->cop_pc = (c->cop_pc + 4) & 0x1FFFFE;
+    c->cop_pc = (c->cop_pc + 4) & MEM_CHIP_DMA_MASK;
     if (!(c->cop_ir1 & 1)) {
         copper_move(m, c);
     } else if (!(c->cop_ir2 & 1)) {

@@ -16,26 +16,26 @@
 // A write with bit 15 set ORs the other bits in; otherwise it clears them.
 static uint16_t set_clear(uint16_t reg, uint16_t value, uint16_t keep)
 {
-    if (value & 0x8000) return reg | (value & keep);
+    if (value & SETCLR) return reg | (value & keep);
     return reg & ~(value & keep);
 }
 
 void custom_set_intreq(Machine *m, uint16_t bits)
 {
-    m->paula.intreq |= bits & 0x7FFF;
+    m->paula.intreq |= bits & SETCLR_BITS;
 }
 
-// The highest request group decides: EXTER 6; RBF, DSKSYNC 5; audio 4;
-// COPER, VERTB, BLIT 3; PORTS 2; TBE, DSKBLK, SOFT 1. Level 7 never occurs.
+// The highest request group decides; TBE, DSKBLK and SOFT are level 1.
+// Level 7 never occurs.
 int custom_ipl(Machine *m)
 {
-    uint16_t r = m->paula.intena & m->paula.intreq & 0x3FFF;
+    uint16_t r = m->paula.intena & m->paula.intreq & INTF_REQUESTS;
     if (r == 0 || !(m->paula.intena & INTF_INTEN)) return 0;
-    if (r & 0x2000) return 6;
-    if (r & 0x1800) return 5;
-    if (r & 0x0780) return 4;
-    if (r & 0x0070) return 3;
-    if (r & 0x0008) return 2;
+    if (r & INTF_EXTER) return 6;
+    if (r & (INTF_RBF | INTF_DSKSYNC)) return 5;
+    if (r & (INTF_AUD0 | INTF_AUD1 | INTF_AUD2 | INTF_AUD3)) return 4;
+    if (r & (INTF_COPER | INTF_VERTB | INTF_BLIT)) return 3;
+    if (r & INTF_PORTS) return 2;
     return 1;
 }
 
@@ -49,21 +49,21 @@ static uint16_t joystick_word(uint8_t s)
 
 static bool is_display_register(uint32_t reg)
 {
-    return (reg >= DIWSTRT && reg <= DDFSTOP) || (reg >= 0x0E0 && reg <= 0x1BE) || reg == 0x1E4 ||
-           reg == 0x1FC;
+    return (reg >= DIWSTRT && reg <= DDFSTOP) || (reg >= BPL1PTH && reg <= COLOR31) || reg == DIWHIGH ||
+           reg == FMODE;
 }
 
 int custom_read(Machine *m, uint32_t reg)
 {
     PaulaState *p = &m->paula;
-    reg &= 0x1FE;
+    reg &= CUSTOM_REG_MASK;
     switch (reg) {
     case DMACONR:
         // Blits finish at once, so BBUSY never shows.
         return (p->dmacon & DMAF_STORED) | (m->blit.bzero ? DMAF_BZERO : 0);
     case VPOSR: {
         int line = sched_line(m, amiga_now(m));
-        return 0x2300 | (m->denise.field == 0 ? 0x8000 : 0) | ((line >> 8) & 1);
+        return VPOSR_ALICE_PAL | (m->denise.field == 0 ? VPOSR_LOF : 0) | ((line >> 8) & VPOSR_V8);
     }
     case VHPOSR: {
         uint64_t t = amiga_now(m);
@@ -75,22 +75,22 @@ int custom_read(Machine *m, uint32_t reg)
     case JOY1DAT: return joystick_word(p->joy[1]);
     case CLXDAT:
         amiga_log_once(m, LOG_KEY_CUSTOM_READ + CLXDAT, "collision detection is not emulated (CLXDAT read)");
-        return 0x8000;
+        return CLXDAT_BIT15;
     case ADKCONR: return p->adkcon;
     case POT0DAT:
     case POT1DAT:
     case DSKBYTR: return 0;
     case POTGOR: {
         // Second buttons pull their POTGO data lines low.
-        int v = 0x5500;
-        if (p->mouse_right || (p->joy[0] & 0x20)) v &= ~0x0400;
-        if (p->joy[1] & 0x20) v &= ~0x4000;
+        int v = POTGOF_DATRY | POTGOF_DATRX | POTGOF_DATLY | POTGOF_DATLX;
+        if (p->mouse_right || (p->joy[0] & 0x20)) v &= ~POTGOF_DATLY;
+        if (p->joy[1] & 0x20) v &= ~POTGOF_DATRY;
         return v;
     }
-    case SERDATR: return 0x3000;  // transmit buffer and shift register empty
+    case SERDATR: return SERDATR_TBE | SERDATR_TSRE;
     case INTENAR: return p->intena;
     case INTREQR: return p->intreq;
-    case DENISEID: return 0xF8;   // Lisa
+    case DENISEID: return DENISEID_LISA;
     case COPJMP1:
     case COPJMP2:
         // Reading the strobe restarts the copper too.
@@ -119,8 +119,8 @@ static void display_write(Machine *m, uint32_t reg, uint16_t value, int from_cop
 void custom_write(Machine *m, uint32_t reg, uint16_t value, int from_copper)
 {
     PaulaState *p = &m->paula;
-    reg &= 0x1FE;
-    if (reg < 0x020) {
+    reg &= CUSTOM_REG_MASK;
+    if (reg < DSKPTH) {  // the read-only registers
         ignored_write(m, reg, "write to custom register 0x%03X ignored");
         return;
     }
@@ -129,8 +129,8 @@ void custom_write(Machine *m, uint32_t reg, uint16_t value, int from_copper)
         blit_write(m, reg, value);
         return;
     }
-    if (reg >= AUD0LCH && reg <= 0x0DA) {
-        paula_audio_write(m, (int)(reg - AUD0LCH) / 16, (int)(reg & 0xF), value);
+    if (reg >= AUD0LCH && reg <= AUD3DAT) {
+        paula_audio_write(m, (int)((reg - AUD0LCH) / AUD_STRIDE), (int)((reg - AUD0LCH) % AUD_STRIDE), value);
         return;
     }
     if (is_display_register(reg)) {
@@ -146,7 +146,7 @@ void custom_write(Machine *m, uint32_t reg, uint16_t value, int from_copper)
     case REFPTR: ignored_write(m, reg, "write to custom register 0x%03X ignored"); return;
     case VPOSW:
     case VHPOSW: ignored_write(m, reg, "beam position write 0x%03X ignored"); return;
-    case COPCON: m->copper.cop_danger = (value >> 1) & 1; return;
+    case COPCON: m->copper.cop_danger = (value & COPCON_CDANG) ? 1 : 0; return;
     case SERDAT:
     case SERPER: ignored_write(m, reg, "serial port write 0x%03X ignored"); return;
     case POTGO: p->potgo = value; return;
@@ -166,13 +166,13 @@ void custom_write(Machine *m, uint32_t reg, uint16_t value, int from_copper)
         paula_dmacon_changed(m, old);
         return;
     }
-    case INTENA: p->intena = set_clear(p->intena, value, 0x7FFF); return;
+    case INTENA: p->intena = set_clear(p->intena, value, SETCLR_BITS); return;
     case INTREQ:
-        p->intreq = set_clear(p->intreq, value, 0x7FFF);
+        p->intreq = set_clear(p->intreq, value, SETCLR_BITS);
         // A CIA whose enabled request is still pending raises its line again.
-        if (!(value & 0x8000)) cia_reassert(m);
+        if (!(value & SETCLR)) cia_reassert(m);
         return;
-    case ADKCON: p->adkcon = set_clear(p->adkcon, value, 0x7FFF); return;
+    case ADKCON: p->adkcon = set_clear(p->adkcon, value, SETCLR_BITS); return;
     default: ignored_write(m, reg, "write to custom register 0x%03X ignored"); return;
     }
 }

@@ -181,9 +181,37 @@ constexpr uint32_t bplpth(int plane) { return BPL1PTH + 4 * (uint32_t)plane; }  
 constexpr uint32_t sprpth(int sprite) { return SPR0PTH + 4 * (uint32_t)sprite; }
 constexpr uint32_t sprpos(int sprite) { return SPR0POS + SPR_STRIDE * (uint32_t)sprite; }
 
+// A write to one half of a chip-DMA pointer pair (xxxPTH/xxxPTL, AUDxLCH/LCL):
+// `reg` has bit 1 set for the low half. The high half keeps 5 bits (2 MB of
+// chip RAM) and the low half is even; the other half stays as it was.
+inline void custom_set_pointer_half(uint32_t *pointer, uint32_t reg, uint16_t value)
+{
+    if (reg & 2) *pointer = (*pointer & 0x1F0000) | (value & 0xFFFE);
+    else *pointer = (*pointer & 0xFFFF) | (uint32_t)(value & 0x1F) << 16;
+}
+
 // SET/CLR: a write with bit 15 set sets the written bits, otherwise clears them
 // (DMACON, INTENA, INTREQ, ADKCON).
 inline constexpr uint16_t SETCLR = 1 << 15;
+inline constexpr uint16_t SETCLR_BITS = 0x7FFF;  // the bits such a write sets or clears
+
+// VPOSR: the long-frame bit, the chip's id (Alice, PAL) and line bit 8.
+inline constexpr uint16_t VPOSR_LOF = 1 << 15;
+inline constexpr uint16_t VPOSR_ALICE_PAL = 0x23 << 8;
+inline constexpr uint16_t VPOSR_V8 = 1 << 0;
+
+inline constexpr uint16_t CLXDAT_BIT15 = 1 << 15;    // unused; reads as 1
+inline constexpr uint16_t COPCON_CDANG = 1 << 1;     // the copper may write 0x040-0x07E
+inline constexpr uint16_t SERDATR_TBE = 1 << 13;     // transmit buffer empty
+inline constexpr uint16_t SERDATR_TSRE = 1 << 12;    // transmit shift register empty
+inline constexpr uint16_t DENISEID_LISA = 0x00F8;
+
+// POTGO / POTGOR: the data lines of the right and left ports' pot pins (Y, X);
+// a second button pulls its line low.
+inline constexpr uint16_t POTGOF_DATRY = 1 << 14;
+inline constexpr uint16_t POTGOF_DATRX = 1 << 12;
+inline constexpr uint16_t POTGOF_DATLY = 1 << 10;
+inline constexpr uint16_t POTGOF_DATLX = 1 << 8;
 
 // DMACON / DMACONR.
 inline constexpr uint16_t DMAF_AUD0EN = 1 << 0;
@@ -217,6 +245,7 @@ inline constexpr uint16_t INTF_RBF = 1 << 11;
 inline constexpr uint16_t INTF_DSKSYNC = 1 << 12;
 inline constexpr uint16_t INTF_EXTER = 1 << 13;
 inline constexpr uint16_t INTF_INTEN = 1 << 14;  // INTENA only: master enable
+inline constexpr uint16_t INTF_REQUESTS = 0x3FFF;  // the fourteen request bits
 
 // ADKCON / ADKCONR (the audio modulation bits 0-7 are stored only).
 inline constexpr uint16_t ADKF_FAST = 1 << 8;

@@ -12,6 +12,7 @@
 #include "amiga.h"
 #include "custom_regs.h"
 #include "game.h"
+#include "mem.h"
 
 #include <bit>
 #include <cstring>
@@ -29,7 +30,6 @@ constexpr uint32_t KEY_SCAN_DOUBLE = 0x96000000;
 
 constexpr const char *ALIGN_MESSAGE = "%s pointer 0x%06X is not aligned to its %d-byte fetch: read as consecutive words";
 
-constexpr uint32_t CHIP_MASK = 0x1FFFFE;
 constexpr uint16_t DMA_BITPLANES = DMAF_DMAEN | DMAF_BPLEN;
 constexpr uint16_t DMA_SPRITES = DMAF_DMAEN | DMAF_SPREN;
 constexpr int LAST_LINE = 312;
@@ -75,12 +75,6 @@ struct FetchUnit {
 static uint8_t pointer_mask()
 {
     return game_def.pointer_sprites;
-}
-
-static uint16_t chip16(Machine *m, uint32_t address)
-{
-    uint32_t a = address & CHIP_MASK;
-    return (uint16_t)(m->chip[a] << 8 | m->chip[a + 1]);
 }
 
 // BPU planes; with BPU3 set, 8 when BPU is 0 and none otherwise.
@@ -296,36 +290,48 @@ static void paint_sprite(uint16_t *at, int j0, int j1, const DeniseSprite *s, in
     }
 }
 
-// Lays the armed sprites over the hires pixels [j0, j1) of the line, with
-// the playfield indices pf of the inside part [in0, in1) for priority.
-static void draw_sprites(Machine *m, int j0, int j1, int in0, int in1, const uint8_t *pf, bool pf_hires,
-                         bool border_sprites)
-{
-    DeniseState *d = &m->denise;
-    uint8_t hidden = m->cursor_hide ? pointer_mask() : 0;
-    int r = sprite_resolution(d);
-    int width = 16 * sprite_words(d);
+namespace {
 
-    // Each sprite's span in hires pixels: sprite pixel q = j >> 1, j or 2j.
-    int first[DENISE_SPRITES], lo[DENISE_SPRITES], hi[DENISE_SPRITES];
-    unsigned live = 0;
+// Where each armed sprite lies within the hires pixels [j0, j1) of a run.
+struct SpriteSpans {
+    int first[DENISE_SPRITES];  // the sprite's first pixel, in sprite pixels
+    int lo[DENISE_SPRITES];     // its span in hires pixels, cut to the run
+    int hi[DENISE_SPRITES];
+    unsigned live;              // bit n: sprite n has pixels in the run
+};
+
+}  // namespace
+
+// The steps of draw_sprites, forced inline: they run for every run of a line
+// that has sprites.
+
+// Each sprite's span in hires pixels: sprite pixel q = j >> 1, j or 2j.
+[[gnu::always_inline]] static inline void sprite_spans(const DeniseState *d, int r, int width, int j0, int j1,
+                                                       SpriteSpans *sp)
+{
+    sp->live = 0;
     for (int n = 0; n < DENISE_SPRITES; n++) {
         const DeniseSprite *s = &d->sprites[n];
         if (!s->armed) continue;
-        first[n] = sprite_first(s->pos, s->ctl, r);
-        int a = r == 0 ? 2 * first[n] : r == 1 ? first[n] : (first[n] + 1) >> 1;
-        int b = r == 0 ? 2 * (first[n] + width) : r == 1 ? first[n] + width : (first[n] + width + 1) >> 1;
-        lo[n] = a > j0 ? a : j0;
-        hi[n] = b < j1 ? b : j1;
-        if (lo[n] < hi[n]) live |= 1u << n;
+        int first = sprite_first(s->pos, s->ctl, r);
+        sp->first[n] = first;
+        int a = r == 0 ? 2 * first : r == 1 ? first : (first + 1) >> 1;
+        int b = r == 0 ? 2 * (first + width) : r == 1 ? first + width : (first + width + 1) >> 1;
+        sp->lo[n] = a > j0 ? a : j0;
+        sp->hi[n] = b < j1 ? b : j1;
+        if (sp->lo[n] < sp->hi[n]) sp->live |= 1u << n;
     }
-    if (!live) return;
+}
 
-    // Sprite colour per hires pixel, pair << 8 | palette index; 0 = none.
-    // Pairs are laid from the lowest priority up, the odd sprite of a pair
-    // below the even one, so the first nonzero sprite in order wins. Indexed
-    // by the line's hires position; only the sprites' spans are cleared.
-    uint16_t at[2 * LINE_END_X];
+// Sprite colour per hires pixel into `at`, pair << 8 | palette index; 0 =
+// none. Pairs are laid from the lowest priority up, the odd sprite of a pair
+// below the even one, so the first nonzero sprite in order wins. Indexed by
+// the line's hires position; only the sprites' spans are cleared.
+[[gnu::always_inline]] static inline void lay_sprites(const DeniseState *d, uint8_t hidden, int r, int width,
+                                                      const SpriteSpans &sp, uint16_t *at)
+{
+    const unsigned live = sp.live;
+    const int *first = sp.first, *lo = sp.lo, *hi = sp.hi;
     for (int n = 0; n < DENISE_SPRITES; n++)
         if (live & (1u << n)) std::memset(at + lo[n], 0, sizeof(at[0]) * (size_t)(hi[n] - lo[n]));
     int esprm = (d->bplcon4 >> 4) & 0xF, osprm = d->bplcon4 & 0xF;
@@ -344,17 +350,24 @@ static void draw_sprites(Machine *m, int j0, int j1, int in0, int in1, const uin
         if ((live & (1u << ev)) && !(hidden & (1u << ev)))
             paint_sprite(at, lo[ev], hi[ev], &d->sprites[ev], first[ev], width, r, tag, 16 * esprm + 4 * pair, 1, false);
     }
+}
 
-    // A sprite shows over the border (when allowed), over playfield index 0,
-    // and in front of the playfield when its pair is below PF2P. Chosen
-    // without branches: sprite and playfield pixels rarely follow a pattern.
+// A sprite shows over the border (when allowed), over playfield index 0, and
+// in front of the playfield when its pair is below PF2P; pf holds the
+// playfield indices inside the window, [in0, in1). Chosen without branches:
+// sprite and playfield pixels rarely follow a pattern.
+[[gnu::always_inline]] static inline void show_sprites(DeniseState *d, const SpriteSpans &sp, const uint16_t *at,
+                                                       int in0, int in1, const uint8_t *pf, bool pf_hires,
+                                                       bool border_sprites)
+{
+    const int *lo = sp.lo, *hi = sp.hi;
     int pf2p = (d->bplcon2 >> 3) & 7;
     int in_lo = 2 * in0, in_hi = 2 * in1;
     int ps = pf_hires ? 0 : 1, pf_base = pf_hires ? in_lo : in0;
     const uint32_t *pal = d->palette;
     uint32_t *out = d->line_buf;
     for (int n = 0; n < DENISE_SPRITES; n++) {
-        if (!(live & (1u << n))) continue;
+        if (!(sp.live & (1u << n))) continue;
         if (border_sprites) {
             for (int j = lo[n]; j < hi[n] && j < in_lo; j++)
                 if (at[j]) out[j] = pal[at[j] & 0xFF];
@@ -370,6 +383,23 @@ static void draw_sprites(Machine *m, int j0, int j1, int in0, int in1, const uin
             out[j] = show ? colour : out[j];
         }
     }
+}
+
+// Lays the armed sprites over the hires pixels [j0, j1) of the line, with
+// the playfield indices pf inside the window, [in0, in1), for priority.
+static void draw_sprites(Machine *m, int j0, int j1, int in0, int in1, const uint8_t *pf, bool pf_hires,
+                         bool border_sprites)
+{
+    DeniseState *d = &m->denise;
+    int r = sprite_resolution(d);
+    int width = 16 * sprite_words(d);
+    SpriteSpans sp;
+    sprite_spans(d, r, width, j0, j1, &sp);
+    if (!sp.live) return;
+    uint8_t hidden = m->cursor_hide ? pointer_mask() : 0;
+    uint16_t at[2 * LINE_END_X];
+    lay_sprites(d, hidden, r, width, sp, at);
+    show_sprites(d, sp, at, in0, in1, pf, pf_hires, border_sprites);
 }
 
 // Hot path: one call per stretch of unchanged registers; the border is
@@ -450,8 +480,8 @@ static void fetch_line(Machine *m, int hpos)
         uint32_t pt = d->bplpt[p];
         if (u.words > 1 && pt % align != 0)
             amiga_log_once(m, KEY_PLANE_ALIGN, ALIGN_MESSAGE, "bitplane", pt, (int)align);
-        for (int w = 0; w < words; w++) row[w] = chip16(m, pt + 2 * (uint32_t)w);
-        d->bplpt[p] = (pt + 2 * (uint32_t)words) & CHIP_MASK;
+        for (int w = 0; w < words; w++) row[w] = mem_chip16(m, pt + 2 * (uint32_t)w);
+        d->bplpt[p] = (pt + 2 * (uint32_t)words) & MEM_CHIP_DMA_MASK;
     }
     bool hires = is_hires(d);
     int ddf = d->ddfstrt & 0xFC;
@@ -468,7 +498,7 @@ static void add_modulos(DeniseState *d)
     int planes = plane_count(d->bplcon0);
     for (int p = 0; p < planes; p++) {
         int mod = (p & 1) ? d->bpl2mod : d->bpl1mod;
-        d->bplpt[p] = (uint32_t)((int32_t)d->bplpt[p] + mod) & CHIP_MASK;
+        d->bplpt[p] = (uint32_t)((int32_t)d->bplpt[p] + mod) & MEM_CHIP_DMA_MASK;
     }
     d->fetch_end = -1;
 }
@@ -513,10 +543,10 @@ static void fetch_sprite_control(Machine *m, DeniseSprite *s, int words)
     uint32_t unit = 2 * (uint32_t)words;
     if (words > 1 && s->ptr % unit != 0)
         amiga_log_once(m, KEY_SPRITE_ALIGN, ALIGN_MESSAGE, "sprite", s->ptr, (int)unit);
-    s->pos = chip16(m, s->ptr);
-    s->ctl = chip16(m, s->ptr + unit);
+    s->pos = mem_chip16(m, s->ptr);
+    s->ctl = mem_chip16(m, s->ptr + unit);
     s->armed = 0;
-    s->ptr = (s->ptr + 2 * unit) & CHIP_MASK;
+    s->ptr = (s->ptr + 2 * unit) & MEM_CHIP_DMA_MASK;
     update_vertical(s);
     s->state = (s->pos || s->ctl) ? SPRITE_WAIT : SPRITE_IDLE;
 }
@@ -526,13 +556,13 @@ static void fetch_sprite_row(Machine *m, DeniseSprite *s, int words)
     uint32_t unit = 2 * (uint32_t)words;
     uint64_t a = 0, b = 0;
     for (int k = 0; k < words; k++) {
-        a = a << 16 | chip16(m, s->ptr + 2 * (uint32_t)k);
-        b = b << 16 | chip16(m, s->ptr + unit + 2 * (uint32_t)k);
+        a = a << 16 | mem_chip16(m, s->ptr + 2 * (uint32_t)k);
+        b = b << 16 | mem_chip16(m, s->ptr + unit + 2 * (uint32_t)k);
     }
     s->data = a;
     s->datb = b;
     s->armed = 1;
-    s->ptr = (s->ptr + 2 * unit) & CHIP_MASK;
+    s->ptr = (s->ptr + 2 * unit) & MEM_CHIP_DMA_MASK;
 }
 
 static void sprite_dma(Machine *m, int line)
@@ -603,12 +633,6 @@ void denise_end_line(Machine *m)
 // ---------------------------------------------------------------------------
 // Register writes.
 
-static void set_pointer_half(uint32_t *p, uint32_t reg, uint16_t value)
-{
-    if (reg & 2) *p = (*p & 0x1F0000) | (value & 0xFFFE);
-    else *p = (*p & 0xFFFF) | (uint32_t)(value & 0x1F) << 16;
-}
-
 // Sprite data words fill the whole sprite width, repeated.
 static uint64_t sprite_word(Machine *m, uint16_t value)
 {
@@ -661,11 +685,11 @@ void denise_write(Machine *m, uint32_t reg, uint16_t value)
     DeniseState *d = &m->denise;
     draw_due(m);  // the pixels before the write keep the old value
     if (reg >= BPL1PTH && reg <= BPL8PTL) {
-        set_pointer_half(&d->bplpt[(reg - BPL1PTH) / 4], reg, value);
+        custom_set_pointer_half(&d->bplpt[(reg - BPL1PTH) / 4], reg, value);
         return;
     }
     if (reg >= SPR0PTH && reg <= SPR7PTL) {
-        set_pointer_half(&d->sprites[(reg - SPR0PTH) / 4].ptr, reg, value);
+        custom_set_pointer_half(&d->sprites[(reg - SPR0PTH) / 4].ptr, reg, value);
         return;
     }
     if (reg >= SPR0POS && reg <= SPR7DATB) {
@@ -738,8 +762,8 @@ bool denise_pointer_sprite(Machine *m, uint8_t mask, int *x, int *y)
     uint32_t unit = 2 * (uint32_t)words;
     uint32_t base = d->pointer_sprite_addr;
     DeniseSprite s{};
-    s.pos = chip16(m, base);
-    s.ctl = chip16(m, base + unit);
+    s.pos = mem_chip16(m, base);
+    s.ctl = mem_chip16(m, base + unit);
     if (!s.pos && !s.ctl) return false;
     update_vertical(&s);
     int vstart = (int)s.vstart;
@@ -756,7 +780,7 @@ bool denise_pointer_sprite(Machine *m, uint8_t mask, int *x, int *y)
         uint32_t row = base + (uint32_t)(n + 1) * 2 * unit;
         uint64_t bits = 0;
         for (int k = 0; k < words; k++)
-            bits = bits << 16 | (uint64_t)(chip16(m, row + 2 * (uint32_t)k) | chip16(m, row + unit + 2 * (uint32_t)k));
+            bits = bits << 16 | (uint64_t)(mem_chip16(m, row + 2 * (uint32_t)k) | mem_chip16(m, row + unit + 2 * (uint32_t)k));
         if (!bits) continue;
         int l = std::countl_zero(bits) - (64 - width);
         int r = width - 1 - std::countr_zero(bits);

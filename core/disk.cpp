@@ -33,19 +33,16 @@ static bool selected(uint8_t levels, int drive)
     return !(levels & (DISK_SEL0 << drive));
 }
 
-// The role slot of the disk in a drive, or null for an empty drive. The role
-// number may come from a state file, so it is checked before it indexes.
-static const RoleSlot *drive_disk(const Machine *m, int drive)
+// The role number may come from a state file, so it is checked before it
+// indexes.
+RoleSlot *disk_drive_slot(Machine *m, int drive)
 {
     int role = m->drive_role[drive];
     if (role < 0 || role >= AMIGA_ROLES || !m->roles[role].data) return nullptr;
     return &m->roles[role];
 }
 
-// The game definition does not carry its disk table yet; the role number
-// stands in for the disk's name.
-// The disk's name for log lines: its role's id in the game's disk table.
-static const char *role_name(int role)
+const char *disk_role_name(int role)
 {
     const GameDisk *d = game_disk(&game_def, role);
     return d ? d->id : "none";
@@ -55,8 +52,8 @@ void disk_write_reg(Machine *m, uint32_t reg, uint16_t value, int)
 {
     FloppyState *f = &m->floppy;
     switch (reg) {
-    case DSKPTH: f->dskpt = (f->dskpt & 0xFFFE) | (uint32_t)(value & 0x1F) << 16; return;
-    case DSKPTL: f->dskpt = (f->dskpt & 0x1F0000) | (value & 0xFFFE); return;
+    case DSKPTH:
+    case DSKPTL: custom_set_pointer_half(&f->dskpt, reg, value); return;
     case DSKLEN:
         // Paula starts disk DMA only on the second of two writes with DMAEN
         // set, so a stray write cannot start a transfer.
@@ -91,7 +88,7 @@ void disk_prb_changed(Machine *m, uint8_t old_levels, uint8_t new_levels)
         } else {
             if (f->cyl[n] > 0) f->cyl[n]--;
         }
-        if (drive_disk(m, n)) f->changed[n] = 0;
+        if (disk_drive_slot(m, n)) f->changed[n] = 0;
     }
 }
 
@@ -102,7 +99,7 @@ uint8_t disk_status(Machine *m)
     uint8_t lines = DISK_STATUS_LINES;
     for (int n = 0; n < DISK_DRIVES; n++) {
         if (!selected(levels, n)) continue;
-        const RoleSlot *disk = drive_disk(m, n);
+        const RoleSlot *disk = disk_drive_slot(m, n);
         uint8_t drive = DISK_STATUS_LINES;
         if (!f->motor[n] || disk) drive &= (uint8_t)~DISK_RDY;
         if (f->cyl[n] == 0) drive &= (uint8_t)~DISK_TK0;
@@ -121,7 +118,7 @@ void disk_line(Machine *m)
     f->index_period = period;
     uint8_t levels = control_levels(m);
     for (int n = 0; n < DISK_DRIVES; n++)
-        if (selected(levels, n) && f->motor[n] && drive_disk(m, n)) {
+        if (selected(levels, n) && f->motor[n] && disk_drive_slot(m, n)) {
             cia_flag(m);
             return;
         }
@@ -226,76 +223,103 @@ static int selected_drive(uint8_t levels, int *count)
     return drive;
 }
 
-void disk_dma(Machine *m, uint16_t dsklen)
+// The drive a transfer reads from, or -1 with the machine stopped when it
+// cannot run: a write, DMA off, not exactly one drive selected, an empty
+// drive, its motor off or its head beyond the disk.
+static int dma_drive(Machine *m, uint16_t dsklen, uint8_t levels)
 {
-    FloppyState *f = &m->floppy;
+    const FloppyState *f = &m->floppy;
     const PaulaState *p = &m->paula;
     if (dsklen & DSKLEN_WRITE) {
         amiga_fatal(m, "hardware disk DMA write (DSKLEN 0x%04X) is not implemented", dsklen);
-        return;
+        return -1;
     }
     if (!(p->dmacon & DMAF_DMAEN) || !(p->dmacon & DMAF_DSKEN)) {
         amiga_fatal(m, "disk DMA started with DMACON 0x%04X: DMAEN or DSKEN off", p->dmacon);
-        return;
+        return -1;
     }
-    uint8_t levels = control_levels(m);
     int count_selected;
     int n = selected_drive(levels, &count_selected);
     if (count_selected != 1) {
         amiga_fatal(m, "disk DMA with %d drives selected", count_selected);
-        return;
+        return -1;
     }
-    const RoleSlot *disk = drive_disk(m, n);
-    if (!disk) {
+    if (!disk_drive_slot(m, n)) {
         amiga_fatal(m, "disk DMA from DF%d, which is empty", n);
-        return;
+        return -1;
     }
     if (!f->motor[n]) {
         amiga_fatal(m, "disk DMA from DF%d with its motor off", n);
-        return;
+        return -1;
     }
     // Stepping keeps the head on the disk; only a corrupt state can put it
     // beyond, and the image must not be read past its end.
     int cyl = f->cyl[n];
     if (cyl >= DISK_CYLINDERS) {
         amiga_fatal(m, "disk DMA from DF%d at cylinder %d, beyond the disk's %d", n, cyl, DISK_CYLINDERS);
-        return;
+        return -1;
     }
-    if (!(p->adkcon & ADKF_FAST))
+    return n;
+}
+
+// The track word the transfer starts at: the one under the head, which
+// stands where the disk has turned to since time 0; with WORDSYNC the one
+// after the next sync word, which raises DSKSYNC. -1 with the machine
+// stopped when the track holds no sync word.
+static int32_t dma_start(Machine *m, const uint16_t *words, int drive, int track)
+{
+    const FloppyState *f = &m->floppy;
+    uint32_t pos = (uint32_t)(amiga_now(m) / DISK_WORD_UNITS % DISK_TRACK_WORDS);
+    if (!(m->paula.adkcon & ADKF_WORDSYNC)) return (int32_t)pos;
+    int j = 0;
+    while (j < DISK_TRACK_WORDS && words[(pos + (uint32_t)j) % DISK_TRACK_WORDS] != f->dsksync) j++;
+    if (j == DISK_TRACK_WORDS) {
+        amiga_fatal(m, "disk DMA: DF%d track %d holds no sync word 0x%04X", drive, track, f->dsksync);
+        return -1;
+    }
+    custom_set_intreq(m, INTF_DSKSYNC);
+    return (int32_t)((pos + (uint32_t)j + 1) % DISK_TRACK_WORDS);
+}
+
+// Moves `count` track words from `pos` on (round the track) to DSKPT, and
+// DSKPT past them.
+static void dma_copy(Machine *m, const uint16_t *words, uint32_t pos, uint32_t count)
+{
+    FloppyState *f = &m->floppy;
+    for (uint32_t i = 0; i < count; i++) {
+        mem_chip_write16(m, f->dskpt + 2 * i, words[pos]);
+        if (++pos == DISK_TRACK_WORDS) pos = 0;
+    }
+    f->dskpt = (f->dskpt + 2 * count) & MEM_CHIP_DMA_MASK;
+}
+
+void disk_dma(Machine *m, uint16_t dsklen)
+{
+    const FloppyState *f = &m->floppy;
+    uint8_t levels = control_levels(m);
+    int n = dma_drive(m, dsklen, levels);
+    if (n < 0) return;
+    if (!(m->paula.adkcon & ADKF_FAST))
         amiga_log_once(m, LOG_KEY_DISK_FAST, "disk DMA with ADKCON FAST clear; read as MFM");
 
     // The whole track is made for every transfer.
     if (!amiga_dma_burst(m, DISK_TRACK_WORDS + (dsklen & DSKLEN_WORDS), "disk DMA")) return;
 
+    int cyl = f->cyl[n];
     int head = (levels & DISK_SIDE) ? 0 : 1;
     int track = 2 * cyl + head;
     uint16_t words[DISK_TRACK_WORDS];
-    disk_track_mfm(disk->data + DISK_CYLINDER_BYTES * (uint32_t)cyl + DISK_TRACK_BYTES * (uint32_t)head, track,
-                   words);
-
-    // The head stands where the disk has turned to since time 0.
-    uint32_t pos = (uint32_t)(amiga_now(m) / DISK_WORD_UNITS % DISK_TRACK_WORDS);
-    if (p->adkcon & ADKF_WORDSYNC) {
-        int j = 0;
-        while (j < DISK_TRACK_WORDS && words[(pos + (uint32_t)j) % DISK_TRACK_WORDS] != f->dsksync) j++;
-        if (j == DISK_TRACK_WORDS) {
-            amiga_fatal(m, "disk DMA: DF%d track %d holds no sync word 0x%04X", n, track, f->dsksync);
-            return;
-        }
-        custom_set_intreq(m, INTF_DSKSYNC);
-        pos = (pos + (uint32_t)j + 1) % DISK_TRACK_WORDS;  // the transfer starts after the match
-    }
+    disk_track_mfm(disk_drive_slot(m, n)->data + DISK_CYLINDER_BYTES * (uint32_t)cyl + DISK_TRACK_BYTES * (uint32_t)head,
+                   track, words);
+    int32_t pos = dma_start(m, words, n, track);
+    if (pos < 0) return;
 
     uint32_t count = dsklen & DSKLEN_WORDS;
     m->disk_accesses += 1;
     if (m->log_fn) {
         amiga_logf(m, "disk DMA: DF%d=%s cylinder %d head %d +%u words -> RAM 0x%06X", n,
-                   role_name(m->drive_role[n]), cyl, head, count, f->dskpt);
+                   disk_role_name(m->drive_role[n]), cyl, head, count, f->dskpt);
     }
-    for (uint32_t i = 0; i < count; i++) {
-        mem_chip_write16(m, f->dskpt + 2 * i, words[pos]);
-        if (++pos == DISK_TRACK_WORDS) pos = 0;
-    }
-    f->dskpt = (f->dskpt + 2 * count) & 0x1FFFFE;
+    dma_copy(m, words, (uint32_t)pos, count);
     custom_set_intreq(m, INTF_DSKBLK);
 }

@@ -56,6 +56,7 @@ struct FloppyState {
 static_assert(sizeof(FloppyState) == 32, "floppy block layout is part of the save state");
 
 struct Machine;
+struct RoleSlot;
 
 // DSKPTH, DSKPTL, DSKLEN, DSKSYNC writes.
 void disk_write_reg(Machine *m, uint32_t reg, uint16_t value, int from_copper);
@@ -68,6 +69,12 @@ void disk_line(Machine *m);
 // The DMA read started by the second DSKLEN write of `dsklen`: the whole
 // transfer happens at once. Misuse latches a fatal error and moves nothing.
 void disk_dma(Machine *m, uint16_t dsklen);
+
+// The role slot of the disk in a drive, or null for an empty drive.
+RoleSlot *disk_drive_slot(Machine *m, int drive);
+// A disk's name for log lines: its role's id in the game's disk table, or
+// "none".
+const char *disk_role_name(int role);
 
 // MFM-encodes one long as the odd bits, then the even bits: four big-endian
 // words at `out`. `last_bit` is the data bit written just before; returns the

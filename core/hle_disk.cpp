@@ -27,21 +27,6 @@ using DiskNotify = void (*)(Machine *m);
 constexpr DiskNotify dos_mount = nullptr;          // hle_dos_mount
 constexpr DiskNotify con_disk_inserted = nullptr;  // hle_con_disk_inserted
 
-const char *role_name(int role)
-{
-    const GameDisk *d = game_disk(&game_def, role);
-    return d ? d->id : "none";
-}
-
-// The role slot in a drive, or null when it is empty. A drive's role may come
-// from a state file, so it is checked before it indexes anything.
-RoleSlot *drive_slot(Machine *m, int drive)
-{
-    int role = m->drive_role[drive];
-    if (role < 0 || role >= AMIGA_ROLES || !m->roles[role].data) return nullptr;
-    return &m->roles[role];
-}
-
 int unit_drive(Machine *m, uint32_t ioreq)
 {
     uint32_t unit = hle_r32(m, ioreq + IO_UNIT) & AMIGA_ADDRESS_MASK;
@@ -92,7 +77,7 @@ void td_read(Machine *m, uint32_t ioreq, int drive, const RoleSlot *slot)
     uint32_t cyl = offset / DISK_CYLINDER_BYTES;
     m->floppy.cyl[drive] = (uint8_t)(cyl < (uint32_t)DISK_CYLINDERS ? cyl : DISK_CYLINDERS - 1);
     amiga_logf(m, "load %d: DF%d=%s ADF 0x%06X +0x%05X -> RAM 0x%06X", (int)m->load_reads, drive,
-               role_name(m->drive_role[drive]), offset, length, address);
+               disk_role_name(m->drive_role[drive]), offset, length, address);
     hle_w32(m, ioreq + IO_ACTUAL, length);
 }
 
@@ -139,7 +124,7 @@ int hle_td_io(Machine *m, uint32_t ioreq)
     uint16_t command = hle_r16(m, ioreq + IO_COMMAND);
     uint16_t cmd = command & 0x7FFF;
     uint32_t changes = m->hle.td_change_count[drive];
-    RoleSlot *slot = drive_slot(m, drive);
+    RoleSlot *slot = disk_drive_slot(m, drive);
 
     if (!slot) {
         if (cmd == TD_CHANGENUM) hle_w32(m, ioreq + IO_ACTUAL, changes);

@@ -293,34 +293,48 @@ static void take_free(Machine *m, uint32_t mh, int64_t delta)
     hle_w32(m, mh + MH_FREE, (uint32_t)(hle_r32(m, mh + MH_FREE) - delta));
 }
 
-// The first free chunk big enough, cut from its low end. `link` is always the
-// long that points at `chunk`: mh_First or the previous chunk's mc_Next.
-static uint32_t alloc_first_fit(Machine *m, uint32_t mh, uint32_t size)
+// Offers the free chunks of mh in order to `take(link, chunk, next, bytes)`
+// until it returns true, and returns what it returned; `link` is the long
+// that points at `chunk` (mh_First or the previous chunk's mc_Next), `next`
+// and `bytes` the chunk's mc_Next and mc_Bytes. A list that does not end
+// within HLE_LIST_WALK_MAX chunks, or a call out of steps, stops the machine.
+template <typename Take>
+static bool take_from_free_list(Machine *m, uint32_t mh, Take take)
 {
     uint32_t link = mh + MH_FIRST;
     uint32_t chunk = hle_r32(m, link);
     for (uint32_t walked = 0; chunk; walked++) {
         if (walked == HLE_LIST_WALK_MAX || !hle_step(m)) {
             free_list_loops(m, mh);
-            return 0;
+            return false;
         }
         uint32_t next = hle_r32(m, chunk + MC_NEXT);
         uint32_t bytes = hle_r32(m, chunk + MC_BYTES);
-        if (bytes >= size) {
-            if (bytes > size) {
-                uint32_t rest = chunk + size;
-                hle_w32(m, rest + MC_NEXT, next);
-                hle_w32(m, rest + MC_BYTES, bytes - size);
-                next = rest;
-            }
-            hle_w32(m, link, next);
-            take_free(m, mh, size);
-            return chunk;
-        }
+        if (take(link, chunk, next, bytes)) return true;
         link = chunk + MC_NEXT;
         chunk = next;
     }
-    return 0;
+    return false;
+}
+
+// The first free chunk big enough, cut from its low end.
+static uint32_t alloc_first_fit(Machine *m, uint32_t mh, uint32_t size)
+{
+    uint32_t block = 0;
+    take_from_free_list(m, mh, [&](uint32_t link, uint32_t chunk, uint32_t next, uint32_t bytes) {
+        if (bytes < size) return false;
+        if (bytes > size) {
+            uint32_t rest = chunk + size;
+            hle_w32(m, rest + MC_NEXT, next);
+            hle_w32(m, rest + MC_BYTES, bytes - size);
+            next = rest;
+        }
+        hle_w32(m, link, next);
+        take_free(m, mh, size);
+        block = chunk;
+        return true;
+    });
+    return block;
 }
 
 // The free chunk that holds [start, start + size) gives up that range: what
@@ -328,37 +342,26 @@ static uint32_t alloc_first_fit(Machine *m, uint32_t mh, uint32_t size)
 static uint32_t alloc_at(Machine *m, uint32_t mh, uint32_t start, uint32_t size)
 {
     const uint64_t end = (uint64_t)start + size;
-    uint32_t link = mh + MH_FIRST;
-    uint32_t chunk = hle_r32(m, link);
-    for (uint32_t walked = 0; chunk; walked++) {
-        if (walked == HLE_LIST_WALK_MAX || !hle_step(m)) {
-            free_list_loops(m, mh);
-            return 0;
-        }
-        uint32_t next = hle_r32(m, chunk + MC_NEXT);
-        uint32_t bytes = hle_r32(m, chunk + MC_BYTES);
+    bool taken = take_from_free_list(m, mh, [&](uint32_t link, uint32_t chunk, uint32_t next, uint32_t bytes) {
         const uint64_t chunk_end = (uint64_t)chunk + bytes;
-        if (chunk <= start && end <= chunk_end) {
-            uint32_t after = next;
-            if (chunk_end > end) {
-                uint32_t rest = (uint32_t)end;
-                hle_w32(m, rest + MC_NEXT, next);
-                hle_w32(m, rest + MC_BYTES, (uint32_t)(chunk_end - end));
-                after = rest;
-            }
-            if (start > chunk) {
-                hle_w32(m, chunk + MC_BYTES, start - chunk);
-                hle_w32(m, chunk + MC_NEXT, after);
-            } else {
-                hle_w32(m, link, after);
-            }
-            take_free(m, mh, size);
-            return start;
+        if (chunk > start || end > chunk_end) return false;
+        uint32_t after = next;
+        if (chunk_end > end) {
+            uint32_t rest = (uint32_t)end;
+            hle_w32(m, rest + MC_NEXT, next);
+            hle_w32(m, rest + MC_BYTES, (uint32_t)(chunk_end - end));
+            after = rest;
         }
-        link = chunk + MC_NEXT;
-        chunk = next;
-    }
-    return 0;
+        if (start > chunk) {
+            hle_w32(m, chunk + MC_BYTES, start - chunk);
+            hle_w32(m, chunk + MC_NEXT, after);
+        } else {
+            hle_w32(m, link, after);
+        }
+        take_free(m, mh, size);
+        return true;
+    });
+    return taken ? start : 0;
 }
 
 uint32_t hle_alloc(Machine *m, uint32_t size, uint32_t flags, uint32_t location)
@@ -673,13 +676,7 @@ int hle_begin_io(Machine *m, uint32_t ioreq)
     if (result < 0) return -1;
     if (result == 0) return 0;
     if (hle_r8(m, ioreq + IO_FLAGS) & IOF_QUICK) return 1;
-    uint32_t port = hle_r32(m, ioreq + MN_REPLYPORT);
-    if (port) {
-        hle_w8(m, ioreq + LN_TYPE, NT_REPLYMSG);
-        hle_put_msg(m, port, ioreq);
-    } else {
-        hle_w8(m, ioreq + LN_TYPE, NT_FREEMSG);
-    }
+    hle_reply_msg(m, ioreq);
     return 1;
 }
 
@@ -768,9 +765,15 @@ static void open_device(Machine *m)
 // ---------------------------------------------------------------------------
 // Libraries.
 
+// The stub libraries made so far; the count may come from a state file.
+static uint32_t stub_count(const HleState *h)
+{
+    return h->stub_count < (uint32_t)HLE_STUB_MAX ? h->stub_count : (uint32_t)HLE_STUB_MAX;
+}
+
 static bool is_stub(Machine *m, uint32_t library)
 {
-    uint32_t count = m->hle.stub_count < (uint32_t)HLE_STUB_MAX ? m->hle.stub_count : (uint32_t)HLE_STUB_MAX;
+    uint32_t count = stub_count(&m->hle);
     for (uint32_t i = 0; i < count; i++)
         if (m->hle.stub_libs[i] == library) return true;
     return false;
@@ -800,7 +803,7 @@ static int open_stub(Machine *m, uint32_t name_at)
     CpuState *c = &m->cpu;
     char name[64];
     hle_name(m, name_at, name);
-    uint32_t count = h->stub_count < (uint32_t)HLE_STUB_MAX ? h->stub_count : (uint32_t)HLE_STUB_MAX;
+    uint32_t count = stub_count(h);
     uint32_t base = 0;
     for (uint32_t i = 0; i < count && !base; i++) {
         uint32_t text = hle_r32(m, h->stub_libs[i] + LN_NAME);
@@ -1131,7 +1134,7 @@ static void int_server(Machine *m, bool add)
     uint32_t list = hle_r32(m, iv + IV_DATA);
     if (add) {
         hle_enqueue(m, list, c->a[1]);
-        custom_word(m, INTENA, (uint16_t)(0x8000 | 1u << n));
+        custom_word(m, INTENA, (uint16_t)(SETCLR | 1u << n));
     } else {
         hle_remove(m, c->a[1]);
         if (list_empty(m, list)) custom_word(m, INTENA, (uint16_t)(1u << n));
@@ -1148,7 +1151,7 @@ static void cause(Machine *m, uint32_t is)
     }
     hle_w8(m, is + LN_TYPE, NT_SOFTINT);
     h->soft_pending[h->soft_count++] = is;
-    custom_word(m, INTREQ, 0x8000 | INTF_SOFT);
+    custom_word(m, INTREQ, SETCLR | INTF_SOFT);
 }
 
 static void disable(Machine *m)
@@ -1161,7 +1164,7 @@ static void enable(Machine *m)
 {
     int8_t nest = (int8_t)(hle_r8(m, exec_field(EB_IDNESTCNT)) - 1);
     hle_w8(m, exec_field(EB_IDNESTCNT), (uint8_t)nest);
-    if (nest < 0) custom_word(m, INTENA, 0x8000 | INTF_INTEN);
+    if (nest < 0) custom_word(m, INTENA, SETCLR | INTF_INTEN);
 }
 
 static void task_nest(Machine *m, int delta)
@@ -1264,6 +1267,88 @@ bool is_digit(char ch)
     return ch >= '0' && ch <= '9';
 }
 
+// A conversion's flags: %[-][0][width][.limit][l]type.
+struct FmtFlags {
+    bool left;
+    char pad;
+    uint32_t width;
+    uint32_t limit;  // of a string's characters
+    bool is_long;
+};
+
+// Reads the flags after a '%' at *p and steps *p past the type character.
+// Returns the type, or 0 when the format ends inside the conversion.
+char fmt_flags(Machine *m, uint32_t *p, FmtFlags *flags)
+{
+    flags->left = false;
+    flags->pad = ' ';
+    flags->width = 0;
+    flags->limit = FMT_BUFFER;  // longer strings are cut by the buffer anyway
+    flags->is_long = false;
+    char ch = (char)hle_r8(m, (*p)++);
+    if (ch == '-') {
+        flags->left = true;
+        ch = (char)hle_r8(m, (*p)++);
+    }
+    if (ch == '0') {
+        flags->pad = '0';
+        ch = (char)hle_r8(m, (*p)++);
+    }
+    for (; is_digit(ch); ch = (char)hle_r8(m, (*p)++))
+        flags->width = flags->width < FMT_WIDTH_MAX ? flags->width * 10 + (uint32_t)(ch - '0') : flags->width;
+    if (ch == '.') {
+        uint32_t digits = 0;
+        for (ch = (char)hle_r8(m, (*p)++); is_digit(ch); ch = (char)hle_r8(m, (*p)++))
+            digits = digits < FMT_WIDTH_MAX ? digits * 10 + (uint32_t)(ch - '0') : digits;
+        if (digits < flags->limit) flags->limit = digits;
+    }
+    if (ch == 'l') {
+        flags->is_long = true;
+        ch = (char)hle_r8(m, (*p)++);
+    }
+    return ch;
+}
+
+// %d, %u, %x, %X and %c: a word from the data stream, a long with 'l'.
+void fmt_number(Machine *m, char type, const FmtFlags &flags, uint32_t *data, FmtText *out)
+{
+    uint32_t value = flags.is_long ? hle_r32(m, *data) : hle_r16(m, *data);
+    *data += flags.is_long ? 4 : 2;
+    char item[16];
+    if (type == 'c') {
+        item[0] = (char)value;
+        fmt_field(out, item, 1, flags.width, flags.left, flags.pad);
+        return;
+    }
+    if (type == 'd' && !flags.is_long) value = (uint32_t)(int32_t)(int16_t)value;
+    const char *form = type == 'd' ? "%d" : type == 'u' ? "%u" : type == 'x' ? "%x" : "%X";
+    int printed = type == 'd' ? snprintf(item, sizeof item, form, (int)(int32_t)value)
+                              : snprintf(item, sizeof item, form, (unsigned)value);
+    fmt_field(out, item, printed > 0 ? (uint32_t)printed : 0, flags.width, flags.left, flags.pad, true);
+}
+
+// %s, a C string, and %b, a BCPL string (a BPTR to a length byte and the
+// characters), both cut to the limit.
+void fmt_string(Machine *m, char type, const FmtFlags &flags, uint32_t *data, FmtText *out)
+{
+    char item[FMT_BUFFER];
+    uint32_t n = 0;
+    if (type == 's') {
+        uint32_t text = hle_r32(m, *data);
+        *data += 4;
+        for (; n < flags.limit; n++) {
+            item[n] = (char)hle_r8(m, text + n);
+            if (!item[n]) break;
+        }
+    } else {
+        uint32_t text = hle_r32(m, *data) << 2;
+        *data += 4;
+        uint32_t size = hle_r8(m, text);
+        for (; n < size && n < flags.limit; n++) item[n] = (char)hle_r8(m, text + 1 + n);
+    }
+    fmt_field(out, item, n, flags.width, flags.left, ' ');
+}
+
 }  // namespace
 
 uint32_t hle_fmt(Machine *m, uint32_t format, uint32_t data, uint32_t *length, uint32_t *next_data)
@@ -1271,7 +1356,6 @@ uint32_t hle_fmt(Machine *m, uint32_t format, uint32_t data, uint32_t *length, u
     FmtText out;
     out.length = 0;
     uint32_t p = format;
-    char item[FMT_BUFFER];
     for (;;) {
         char ch = (char)hle_r8(m, p++);
         if (!ch || !hle_step(m)) break;
@@ -1279,78 +1363,19 @@ uint32_t hle_fmt(Machine *m, uint32_t format, uint32_t data, uint32_t *length, u
             fmt_put(&out, ch);
             continue;
         }
-        bool left = false;
-        char pad = ' ';
-        uint32_t width = 0;
-        uint32_t limit = FMT_BUFFER;  // longer strings are cut by the buffer anyway
-        bool is_long = false;
-        ch = (char)hle_r8(m, p++);
-        if (ch == '-') {
-            left = true;
-            ch = (char)hle_r8(m, p++);
-        }
-        if (ch == '0') {
-            pad = '0';
-            ch = (char)hle_r8(m, p++);
-        }
-        for (; is_digit(ch); ch = (char)hle_r8(m, p++))
-            width = width < FMT_WIDTH_MAX ? width * 10 + (uint32_t)(ch - '0') : width;
-        if (ch == '.') {
-            uint32_t digits = 0;
-            for (ch = (char)hle_r8(m, p++); is_digit(ch); ch = (char)hle_r8(m, p++))
-                digits = digits < FMT_WIDTH_MAX ? digits * 10 + (uint32_t)(ch - '0') : digits;
-            if (digits < limit) limit = digits;
-        }
-        if (ch == 'l') {
-            is_long = true;
-            ch = (char)hle_r8(m, p++);
-        }
+        FmtFlags flags;
+        ch = fmt_flags(m, &p, &flags);
         if (!ch) break;  // the format ends inside a conversion
-        uint32_t n = 0;
         switch (ch) {
         case 'd':
         case 'u':
         case 'x':
         case 'X':
-        case 'c': {
-            uint32_t value = is_long ? hle_r32(m, data) : hle_r16(m, data);
-            data += is_long ? 4 : 2;
-            if (ch == 'c') {
-                item[n++] = (char)value;
-                fmt_field(&out, item, n, width, left, pad);
-                break;
-            }
-            if (ch == 'd' && !is_long) value = (uint32_t)(int32_t)(int16_t)value;
-            const char *form = ch == 'd' ? "%d" : ch == 'u' ? "%u" : ch == 'x' ? "%x" : "%X";
-            int printed = ch == 'd' ? snprintf(item, sizeof item, form, (int)(int32_t)value)
-                                    : snprintf(item, sizeof item, form, (unsigned)value);
-            fmt_field(&out, item, printed > 0 ? (uint32_t)printed : 0, width, left, pad, true);
-            break;
-        }
-        case 's': {
-            uint32_t text = hle_r32(m, data);
-            data += 4;
-            for (; n < limit; n++) {
-                item[n] = (char)hle_r8(m, text + n);
-                if (!item[n]) break;
-            }
-            fmt_field(&out, item, n, width, left, ' ');
-            break;
-        }
-        case 'b': {
-            uint32_t text = hle_r32(m, data) << 2;
-            data += 4;
-            uint32_t size = hle_r8(m, text);
-            for (; n < size && n < limit; n++) item[n] = (char)hle_r8(m, text + 1 + n);
-            fmt_field(&out, item, n, width, left, ' ');
-            break;
-        }
-        case '%':
-            fmt_put(&out, '%');
-            break;
-        default:
-            amiga_fatal(m, "exec RawDoFmt: format type '%c' is not implemented", ch);
-            return 0;
+        case 'c': fmt_number(m, ch, flags, &data, &out); break;
+        case 's':
+        case 'b': fmt_string(m, ch, flags, &data, &out); break;
+        case '%': fmt_put(&out, '%'); break;
+        default: amiga_fatal(m, "exec RawDoFmt: format type '%c' is not implemented", ch); return 0;
         }
     }
     uint32_t count = out.length + 1;

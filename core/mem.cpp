@@ -23,6 +23,20 @@ static bool is_custom(uint32_t a)
     return (a >> 12) == CUSTOM_PAGE;
 }
 
+// A byte address in the CIA page selects CIA-A at odd addresses unless bit 12
+// is set and CIA-B at even ones unless bit 13 is; bits 11-8 are the register.
+struct CiaAccess {
+    int which;  // CIA_A, CIA_B, or -1 when neither answers
+    int reg;
+};
+
+static CiaAccess cia_decode(uint32_t a)
+{
+    int reg = (int)(a >> 8) & 15;
+    if (a & 1) return {(a & CIA_A_DESELECT) ? -1 : CIA_A, reg};
+    return {(a & CIA_B_DESELECT) ? -1 : CIA_B, reg};
+}
+
 // Host byte of a RAM address (already masked to 24 bits), null outside RAM.
 static uint8_t *ram_byte(Machine *m, uint32_t a)
 {
@@ -66,15 +80,10 @@ uint8_t mem_io_read8(Machine *m, uint32_t address)
 {
     uint32_t a = address & AMIGA_ADDRESS_MASK;
     if ((a >> 16) == CIA_PAGE) {
-        int reg = (int)(a >> 8) & 15;
-        if (a & 1) {
-            if (a & CIA_A_DESELECT) return 0xFF;
-            catch_up(m);
-            return cia_read(m, CIA_A, reg);
-        }
-        if (a & CIA_B_DESELECT) return 0xFF;
+        CiaAccess cia = cia_decode(a);
+        if (cia.which < 0) return 0xFF;
         catch_up(m);
-        return cia_read(m, CIA_B, reg);
+        return cia_read(m, cia.which, cia.reg);
     }
     if (is_custom(a)) {
         // A byte read takes the register's high byte at the even address
@@ -92,16 +101,10 @@ void mem_io_write8(Machine *m, uint32_t address, uint8_t value)
 {
     uint32_t a = address & AMIGA_ADDRESS_MASK;
     if ((a >> 16) == CIA_PAGE) {
-        int reg = (int)(a >> 8) & 15;
-        if (a & 1) {
-            if (a & CIA_A_DESELECT) return;
-            catch_up(m);
-            cia_write(m, CIA_A, reg, value);
-            return;
-        }
-        if (a & CIA_B_DESELECT) return;
+        CiaAccess cia = cia_decode(a);
+        if (cia.which < 0) return;
         catch_up(m);
-        cia_write(m, CIA_B, reg, value);
+        cia_write(m, cia.which, cia.reg, value);
         return;
     }
     if (is_custom(a)) {
@@ -216,20 +219,6 @@ void mem_write32(Machine *m, uint32_t address, uint32_t value)
 uint8_t *mem_ram(Machine *m, uint32_t address)
 {
     return ram_byte(m, address & AMIGA_ADDRESS_MASK);
-}
-
-// All chip DMA wraps within chip RAM.
-uint16_t mem_chip16(Machine *m, uint32_t address)
-{
-    uint32_t a = address & 0x1FFFFE;
-    return (uint16_t)(m->chip[a] << 8 | m->chip[a + 1]);
-}
-
-void mem_chip_write16(Machine *m, uint32_t address, uint16_t value)
-{
-    uint32_t a = address & 0x1FFFFE;
-    m->chip[a] = (uint8_t)(value >> 8);
-    m->chip[a + 1] = (uint8_t)value;
 }
 
 // Decodes every byte: a transfer may run from the end of RAM into nothing.

@@ -10,7 +10,11 @@
 
 #include <cstdint>
 
-struct Machine;
+#include "amiga.h"
+
+// Chip DMA reaches only chip RAM, a word at a time: every DMA address and
+// pointer wraps within it, even.
+inline constexpr uint32_t MEM_CHIP_DMA_MASK = AMIGA_CHIP_SIZE - 2;
 
 uint8_t mem_read8(Machine *m, uint32_t address);
 uint16_t mem_read16(Machine *m, uint32_t address);
@@ -27,9 +31,20 @@ void mem_io_write8(Machine *m, uint32_t address, uint8_t value);
 // Host pointer to the byte at a chip or slow RAM address, null elsewhere.
 uint8_t *mem_ram(Machine *m, uint32_t address);
 
-// Chip DMA: the big-endian word at address & 0x1FFFFE. Never logs, never I/O.
-uint16_t mem_chip16(Machine *m, uint32_t address);
-void mem_chip_write16(Machine *m, uint32_t address, uint16_t value);
+// Chip DMA: the big-endian word at address & MEM_CHIP_DMA_MASK. Never logs,
+// never I/O. Inline: the blit loop and the display fetch make one per word.
+inline uint16_t mem_chip16(const Machine *m, uint32_t address)
+{
+    uint32_t a = address & MEM_CHIP_DMA_MASK;
+    return (uint16_t)(m->chip[a] << 8 | m->chip[a + 1]);
+}
+
+inline void mem_chip_write16(Machine *m, uint32_t address, uint16_t value)
+{
+    uint32_t a = address & MEM_CHIP_DMA_MASK;
+    m->chip[a] = (uint8_t)(value >> 8);
+    m->chip[a + 1] = (uint8_t)value;
+}
 
 // Copies host bytes into RAM, decoding each byte's address. Stops at the first
 // byte outside RAM with a fatal error (the bytes before it stay written).

@@ -38,17 +38,22 @@ static int32_t volume(const PaulaChannel *c)
     return c->vol < PAULA_MAX_VOLUME ? c->vol : PAULA_MAX_VOLUME;
 }
 
+// A pass over the sample starts at the location register and raises the
+// channel's interrupt: the program may set up the next one.
+static void start_pass(Machine *m, PaulaChannel *c, int n)
+{
+    c->pt = c->lc;
+    c->words_left = pass_words(c->len);
+    custom_set_intreq(m, (uint16_t)(INTF_AUD0 << n));
+}
+
 static void fetch(Machine *m, int n)
 {
     PaulaChannel *c = &m->paula.channels[n];
-    if (c->words_left == 0) {  // a new pass over the sample
-        c->pt = c->lc;
-        c->words_left = pass_words(c->len);
-        custom_set_intreq(m, (uint16_t)(INTF_AUD0 << n));
-    }
+    if (c->words_left == 0) start_pass(m, c, n);
     c->word = mem_chip16(m, c->pt);
     c->words_left -= 1;
-    c->pt = (c->pt + 2) & 0x1FFFFE;
+    c->pt = (c->pt + 2) & MEM_CHIP_DMA_MASK;
     c->phase = 0;
 }
 
@@ -63,8 +68,8 @@ void paula_audio_write(Machine *m, int channel, int sub, uint16_t value)
     if ((unsigned)channel >= PAULA_CHANNELS) return;
     PaulaChannel *c = &m->paula.channels[channel];
     switch (sub) {
-    case AUD_LCH: c->lc = (c->lc & 0xFFFF) | (uint32_t)(value & 0x1F) << 16; return;
-    case AUD_LCL: c->lc = (c->lc & 0x1F0000) | (value & 0xFFFE); return;
+    case AUD_LCH:
+    case AUD_LCL: custom_set_pointer_half(&c->lc, (uint32_t)sub, value); return;
     case AUD_LEN: c->len = value; return;
     case AUD_PER: c->per = value; return;
     case AUD_VOL: c->vol = value & 0x7F; return;
@@ -90,9 +95,7 @@ void paula_dmacon_changed(Machine *m, uint16_t old_dmacon)
         bool is = channel_enabled(now, n);
         PaulaChannel *c = &m->paula.channels[n];
         if (is && !was) {
-            c->pt = c->lc;
-            c->words_left = pass_words(c->len);
-            custom_set_intreq(m, (uint16_t)(INTF_AUD0 << n));
+            start_pass(m, c, n);
             fetch(m, n);
             c->period_left = effective_period(c->per);
             c->on = 1;
