@@ -56,7 +56,32 @@ struct WindowRun {
     // This iteration's disk changes.
     int replaced = 0;
     int taken = 0;
+
+    // Tests only: EMBERCOVE_TEST_DROP="N:PATH" drops PATH on the window at
+    // loop iteration N, as a file manager would.
+    uint64_t iterations = 0;
+    uint64_t drop_at = 0;
+    const char *drop_path = nullptr;
 };
+
+void test_drop_setup(WindowRun *r)
+{
+    const char *spec = SDL_getenv("EMBERCOVE_TEST_DROP");
+    const char *colon = spec ? SDL_strchr(spec, ':') : nullptr;
+    if (!colon) return;
+    r->drop_at = SDL_strtoull(spec, nullptr, 10);
+    r->drop_path = colon + 1;
+}
+
+void test_drop(WindowRun *r)
+{
+    if (!r->drop_path || r->iterations != r->drop_at) return;
+    SDL_Event e{};
+    e.type = SDL_EVENT_DROP_FILE;
+    e.drop.windowID = SDL_GetWindowID(r->window);
+    e.drop.data = r->drop_path;
+    SDL_PushEvent(&e);
+}
 
 void notify_menu_key()
 {
@@ -547,6 +572,8 @@ void pace(WindowRun *r)
 
 void iteration(WindowRun *r)
 {
+    test_drop(r);
+    r->iterations++;
     SDL_Event e;
     while (SDL_PollEvent(&e)) event(r, e);
     disk_changes(r);
@@ -602,6 +629,7 @@ int sdl_window_run(Machine *m, const RunOptions *o, const CliArgs *a)
     }
     sdl_menu_refresh(sdl_booted);
 
+    test_drop_setup(r);
     r->deadline = SDL_GetTicksNS();
     while (!r->quit && !r->stop) iteration(r);
     sdl_flush_disks();

@@ -43,3 +43,16 @@ endif()
 add_executable(frontend_bindings_test ${CMAKE_CURRENT_LIST_DIR}/frontend_bindings_test.cpp)
 target_link_libraries(frontend_bindings_test PRIVATE embercove_input GTest::gtest_main)
 gtest_discover_tests(frontend_bindings_test)
+
+# The real program in a window under Xvfb, read back from the X server;
+# sound through SDL's disk driver.
+embercove_guest(NAME window_pattern SOURCE ${CMAKE_CURRENT_LIST_DIR}/guest/window_pattern.s KIND flat ORG 1000)
+add_executable(window_test ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
+target_link_libraries(window_test PRIVATE embercove_cli adf_builder GTest::gtest_main)
+target_compile_definitions(window_test PRIVATE TILTWORKSAGA_BIN="$<TARGET_FILE:tiltworksaga>"
+                                               DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+add_dependencies(window_test tiltworksaga demo_disks)
+embercove_guest_embed(TARGET window_test NAMES window_pattern)
+if(XVFB_RUN)
+  add_test(NAME window COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:window_test>)
+endif()

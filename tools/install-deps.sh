@@ -14,7 +14,7 @@ PACKAGES=(
   # libraries of the program
   zlib1g-dev libzip-dev libimgui-dev libstb-dev libfreetype-dev libepoxy-dev fonts-lato
   # tests and tools
-  libgtest-dev libgmock-dev binutils-m68k-linux-gnu qemu-user xvfb xauth xdotool x11-apps
+  libgtest-dev libgmock-dev binutils-m68k-linux-gnu qemu-user xvfb xauth xdotool x11-apps x11-utils openbox
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   # SDL3 build dependencies (only used when SDL3 is built from source)
   dpkg-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxfixes-dev

@@ -1,0 +1,381 @@
+// The real program in a window, under Xvfb: what a person sees (the
+// window's pixels read back from the X server), hears (the samples SDL's
+// disk driver played) and does (keys typed into the window, Alt+Enter, a
+// dropped disk, closing the window).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adf_builder.h"
+#include "amiga.h"
+#include "cli.h"
+#include "guest_blobs.h"
+#include "png_reader.h"
+#include "stereo.h"
+#include "temp_dir.h"
+#include "test_files.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int VIEW_X = 9, VIEW_Y = 15, VIEW_W = 320, VIEW_H = 262;  // this game's view in frame coordinates
+constexpr int SHOT_Y = 17;                                          // a shot's first frame line
+
+Bytes disk(const char *volume, const Bytes &boot, const char *contents = "x")
+{
+    AdfBuilder b;
+    EXPECT_EQ(adf_init(&b, volume, false), 0) << adf_error(&b);
+    EXPECT_EQ(adf_add_file(&b, "f", reinterpret_cast<const uint8_t *>(contents), std::strlen(contents)), 0);
+    if (!boot.empty()) {
+        EXPECT_EQ(adf_set_boot_code(&b, boot.data(), boot.size()), 0) << adf_error(&b);
+    }
+    return b.image;
+}
+
+std::string output_of(const std::string &command)
+{
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+void pause_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool wait_for_file(const std::string &path, int seconds)
+{
+    for (int i = 0; i < seconds * 20; i++) {
+        if (access(path.c_str(), F_OK) == 0) return true;
+        pause_ms(50);
+    }
+    return false;
+}
+
+// The program in a window, its output going to files in `dir`.
+struct Program {
+    pid_t pid = -1;
+    std::string out, err;
+
+    Program(const TempDir &dir, const std::vector<std::string> &args, const std::vector<std::string> &env)
+        : out(dir.at("out")), err(dir.at("err"))
+    {
+        pid = fork();
+        if (pid != 0) return;
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(o, 1);
+        dup2(e, 2);
+        for (const std::string &v : env) putenv(strdup(v.c_str()));
+        std::vector<char *> argv{const_cast<char *>(TILTWORKSAGA_BIN)};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TILTWORKSAGA_BIN, argv.data());
+        _exit(127);
+    }
+    ~Program()
+    {
+        if (pid > 0) finish(SIGKILL);
+    }
+
+    // Ends it (a signal SDL turns into a quit event), or waits when `signal` is 0.
+    int finish(int signal = SIGTERM)
+    {
+        if (pid <= 0) return -1;
+        if (signal) kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The program's window, once it is shown.
+    std::string window()
+    {
+        for (int i = 0; i < 100; i++) {
+            std::string id = output_of("xdotool search --onlyvisible --name '^Tiltworks AGA$' 2>/dev/null");
+            if (!id.empty()) return id.substr(0, id.find('\n'));
+            pause_ms(100);
+        }
+        return "";
+    }
+};
+
+struct Capture {
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB, top row first
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
+};
+
+uint32_t be32(const Bytes &b, size_t at)
+{
+    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+           static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+}
+
+// The window's pixels as the X server has them (xwd's dump: a big-endian
+// header, the colour map, then 32-bit pixels on a 24-bit screen).
+Capture capture(const std::string &window, const TempDir &dir)
+{
+    Capture c;
+    std::string file = dir.at("window.xwd");
+    if (std::system(("xwd -silent -id " + window + " -out '" + file + "'").c_str()) != 0) return c;
+    Bytes b = file_bytes(file);
+    if (b.size() < 100) return c;
+    uint32_t header = be32(b, 0), bits = be32(b, 44), line = be32(b, 48), colours = be32(b, 76);
+    uint32_t byte_order = be32(b, 28);
+    c.w = static_cast<int>(be32(b, 16));
+    c.h = static_cast<int>(be32(b, 20));
+    size_t data = header + 12u * colours;
+    if (bits != 32 || b.size() < data + static_cast<size_t>(line) * c.h) return Capture{};
+    c.pixels.resize(static_cast<size_t>(c.w) * c.h);
+    for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++) {
+            const uint8_t *p = &b[data + static_cast<size_t>(y) * line + 4u * x];
+            uint32_t v = byte_order == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16);
+            c.pixels[static_cast<size_t>(y) * c.w + x] = v & 0xFFFFFF;
+        }
+    return c;
+}
+
+double brightness(const Capture &c)
+{
+    double sum = 0;
+    for (uint32_t p : c.pixels) sum += (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF);
+    return c.pixels.empty() ? 0 : sum / (3.0 * static_cast<double>(c.pixels.size()));
+}
+
+struct Shot {
+    PngImage png;
+    uint32_t at(int x, int y) const
+    {
+        const uint8_t *q = &png.rgb[(static_cast<size_t>(y) * 320 + x) * 3];
+        return static_cast<uint32_t>(q[0] << 16 | q[1] << 8 | q[2]);
+    }
+};
+
+// A still picture: the window shows the view at 3x, each lores pixel a 3 x 3
+// block; another shape letterboxes it between black bars; the CRT setting
+// draws it differently but keeps it bright.
+TEST(Window, PictureAtThreeTimesLetterboxedAndCrt)
+{
+    TempDir d;
+    put_file(d.at("tw1.adf"), disk("TW1", Bytes(guest_window_pattern, guest_window_pattern + guest_window_pattern_size)));
+    put_file(d.at("tw2.adf"), disk("TW2", {}));
+    put_file(d.at("s.txt"), "wait 20\nshot still\nwait 1000000\n");
+    const std::vector<std::string> args = {"--pref", d.at("pref"), "--script", d.at("s.txt"), d.at("tw1.adf"),
+                                           d.at("tw2.adf")};
+    Capture plain;
+    {
+        Program p(d, args, {"SDL_AUDIO_DRIVER=dummy"});
+        ASSERT_TRUE(wait_for_file(d.at("pref/shots/still.png"), 30)) << file_text(p.err);
+        std::string window = p.window();
+        ASSERT_FALSE(window.empty());
+        pause_ms(300);
+        plain = capture(window, d);
+        ASSERT_EQ(plain.w, 3 * VIEW_W);
+        ASSERT_EQ(plain.h, 3 * VIEW_H);
+        Shot shot{png_decode(d.p.string(), d.at("pref/shots/still.png"))};
+        ASSERT_EQ(shot.png.rgb.size(), 320u * 256 * 3);
+        int wrong = 0, compared = 0;
+        for (int y = 0; y < plain.h; y++)
+            for (int x = 0; x < plain.w; x++) {
+                int fx = VIEW_X + x / 3, fy = VIEW_Y + y / 3 - SHOT_Y;
+                if (plain.at(x, y) != plain.at(x - x % 3, y - y % 3)) wrong++;
+                if (fx >= 320 || fy < 0 || fy >= 256) continue;
+                compared++;
+                if (plain.at(x, y) != shot.at(fx, fy) && wrong++ < 3)
+                    ADD_FAILURE() << "window " << x << "," << y << " shows " << std::hex << plain.at(x, y)
+                                  << ", the picture " << shot.at(fx, fy);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(compared, 700000);
+
+        // SDL keeps a window on its screen: move it to the corner before it grows.
+        ASSERT_EQ(std::system(("xdotool windowmove --sync " + window + " 0 0").c_str()), 0);
+        ASSERT_EQ(std::system(("xdotool windowsize --sync " + window + " 1200 786").c_str()), 0);
+        pause_ms(500);
+        Capture wide = capture(window, d);
+        ASSERT_EQ(wide.w, 1200);
+        wrong = 0;
+        for (int y = 0; y < wide.h; y++)
+            for (int x = 0; x < wide.w; x++) {
+                bool inside = x >= 120 && x < 1080;
+                if (wide.at(x, y) != (inside ? plain.at(x - 120, y) : 0u) && wrong++ < 3)
+                    ADD_FAILURE() << "wide window " << x << "," << y << (inside ? "" : " (bar)");
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(p.finish(), 0);
+    }
+
+    put_file(d.at("pref/settings.ini"), "crt=1\n");
+    Program p(d, args, {"SDL_AUDIO_DRIVER=dummy"});
+    std::string window = p.window();
+    ASSERT_FALSE(window.empty());
+    pause_ms(1500);
+    Capture crt = capture(window, d);
+    ASSERT_EQ(crt.w, plain.w);
+    ASSERT_EQ(crt.h, plain.h);
+    EXPECT_NE(crt.pixels, plain.pixels);
+    EXPECT_GE(brightness(crt), 0.5 * brightness(plain));
+    EXPECT_EQ(p.finish(), 0);
+}
+
+// What the machine's ring holds, frame by frame, as the window run queues
+// it, for `frames` frames of the demo; `modern` through the crossfeed.
+std::vector<PaulaFrame> machine_audio(const TempDir &d, int frames, int modern)
+{
+    std::vector<PaulaFrame> out;
+    amiga_init(&machine);
+    EXPECT_EQ(sdl_disks_init(d.at("expect/").c_str()), 0);
+    sdl_disks_offer(DEMO_DIR "/TW1.adf", 0, sdl_report_headless);
+    sdl_disks_offer(DEMO_DIR "/TW2.adf", 0, sdl_report_headless);
+    EXPECT_EQ(sdl_boot(sdl_log), 0);
+    uint32_t read = 0;
+    auto put = [](void *stream, const PaulaFrame *f, uint32_t n) {
+        auto *v = static_cast<std::vector<PaulaFrame> *>(stream);
+        v->insert(v->end(), f, f + n);
+    };
+    sdl_stereo_mix(nullptr, 0, 0);
+    for (int i = 0; i < frames; i++) {
+        amiga_mouse(&machine, 0, 0, 0, 0);
+        amiga_joystick(&machine, 1, 0);
+        machine.cursor_hide = 0;
+        machine.cursor_host = 1;
+        EXPECT_EQ(amiga_run_frame(&machine), 0);
+        uint32_t count = 0;
+        const PaulaFrame *ring = amiga_audio_out(&machine, &count);
+        sdl_stereo_queue(ring, count, &read, modern, put, &out);
+    }
+    sdl_disks_release();
+    return out;
+}
+
+std::vector<PaulaFrame> sounding(const std::vector<PaulaFrame> &frames)
+{
+    std::vector<PaulaFrame> out;
+    for (const PaulaFrame &f : frames)
+        if (f.left || f.right) out.push_back(f);
+    return out;
+}
+
+// The samples SDL played are the machine's, in order and sample for sample
+// (SDL writes silence where its stream ran dry: those frames are skipped on
+// both sides), plain and through the crossfeed.
+TEST(Window, SoundIsTheMachinesOutput)
+{
+    constexpr int FRAMES = 150;
+    for (int modern = 0; modern < 2; modern++) {
+        SCOPED_TRACE(modern ? "modern" : "original");
+        TempDir d;
+        put_file(d.at("s.txt"), "wait 150\nquit\n");
+        std::filesystem::create_directories(d.at("pref"));
+        put_file(d.at("pref/settings.ini"), modern ? "stereo=modern\n" : "stereo=original\n");
+        Program p(d, {"--pref", d.at("pref"), "--script", d.at("s.txt"), DEMO_DIR "/TW1.adf", DEMO_DIR "/TW2.adf"},
+                  {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=" + d.at("played.raw")});
+        ASSERT_EQ(p.finish(0), 0) << file_text(p.err);
+        Bytes raw = file_bytes(d.at("played.raw"));
+        std::vector<PaulaFrame> played(raw.size() / sizeof(PaulaFrame));
+        std::memcpy(played.data(), raw.data(), played.size() * sizeof(PaulaFrame));
+
+        std::vector<PaulaFrame> expect = sounding(machine_audio(d, FRAMES, modern));
+        std::vector<PaulaFrame> heard = sounding(played);
+        ASSERT_GT(expect.size(), 100000u) << "the demo plays its tune";
+        EXPECT_GE(heard.size(), expect.size() / 2) << "most of it reached the device before the end";
+        ASSERT_LE(heard.size(), expect.size());
+        size_t first_wrong = heard.size();
+        for (size_t i = 0; i < heard.size(); i++)
+            if (heard[i].left != expect[i].left || heard[i].right != expect[i].right) {
+                first_wrong = i;
+                break;
+            }
+        EXPECT_EQ(first_wrong, heard.size()) << "of " << heard.size() << " sounding frames";
+    }
+}
+
+// A window manager for the test that needs one: fullscreen is the window
+// manager's to grant.
+struct WindowManager {
+    pid_t pid = fork();
+    WindowManager()
+    {
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        pause_ms(1000);
+    }
+    ~WindowManager()
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+// Keys typed into the window reach the demo's own keyboard handler; Alt+Enter
+// makes the window fill the screen and is remembered; closing ends with 0.
+TEST(Window, KeysFullscreenAndClosing)
+{
+    TempDir d;
+    WindowManager wm;
+    Program p(d, {"--pref", d.at("pref"), "--dump", d.at("chip.bin"), DEMO_DIR "/TW1.adf", DEMO_DIR "/TW2.adf"},
+              {"SDL_AUDIO_DRIVER=dummy"});
+    std::string window = p.window();
+    ASSERT_FALSE(window.empty());
+    pause_ms(1500);  // the demo takes over the keyboard
+    std::system(("xdotool windowfocus --sync " + window + " 2>/dev/null").c_str());
+    ASSERT_EQ(std::system(("xdotool key --delay 200 m space space " + window).c_str()), 0);
+    pause_ms(500);
+    ASSERT_EQ(std::system("xdotool key --delay 100 alt+Return"), 0);
+    pause_ms(1000);
+    std::string geometry = output_of("xdotool getwindowgeometry " + window);
+    EXPECT_NE(geometry.find("Geometry: 1280x1024"), std::string::npos) << geometry;
+    std::string state = output_of("xprop -id " + window + " _NET_WM_STATE");
+    EXPECT_NE(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
+    EXPECT_NE(file_text(d.at("pref/settings.ini")).find("fullscreen=1\n"), std::string::npos);
+    EXPECT_EQ(p.finish(), 0) << file_text(p.err);
+    EXPECT_NE(file_text(p.out).find("\nframes "), std::string::npos);
+    Bytes chip = file_bytes(d.at("chip.bin"));
+    ASSERT_EQ(chip.size(), 2097152u);
+    const size_t status = 0x1F000;
+    EXPECT_EQ(std::string(chip.begin() + status, chip.begin() + status + 4), "EMBR");
+    EXPECT_GE(be32(chip, status + 12), 3u) << "key presses the demo saw";
+    EXPECT_EQ(chip[status + 17], 2) << "Space twice: the third colour theme";
+    EXPECT_EQ(chip[status + 19], 1) << "M changed the tune";
+}
+
+// A disk dropped on the window while the demo runs replaces the running
+// disk and reboots with it.
+TEST(Window, DroppedDiskReplacesTheRunningOne)
+{
+    TempDir d;
+    put_file(d.at("other-tw2.adf"), disk("TW2", {}, "another disk"));
+    Program p(d, {"--pref", d.at("pref"), DEMO_DIR "/TW1.adf", DEMO_DIR "/TW2.adf"},
+              {"SDL_AUDIO_DRIVER=dummy", "EMBERCOVE_TEST_DROP=100:" + d.at("other-tw2.adf")});
+    ASSERT_FALSE(p.window().empty());
+    pause_ms(4000);
+    EXPECT_EQ(p.finish(), 0);
+    std::string out = file_text(p.out);
+    size_t replaced = out.find("other-tw2.adf: Disk 2, unknown dump\ndisks replaced at frame ");
+    ASSERT_NE(replaced, std::string::npos) << out;
+    EXPECT_NE(out.find("load 3: DF1=disk2", replaced), std::string::npos) << "booted again with the new disk:\n" << out;
+}
+
+}  // namespace
