@@ -125,17 +125,8 @@ int sdl_desktop_installed()
     return sdl_desktop_paths(entry, icon, sizeof entry) == 0 && exists(entry) && exists(icon);
 }
 
-int sdl_desktop_install(char *message, size_t size)
+bool sdl_desktop_write_icon(const char *path)
 {
-    char entry[1100], icon[1100], program[1024];
-    if (sdl_desktop_paths(entry, icon, sizeof entry) != 0) {
-        std::snprintf(message, size, "No desktop entry: neither XDG_DATA_HOME nor HOME names a folder.");
-        return -1;
-    }
-    if (!program_path(program, sizeof program)) {
-        std::snprintf(message, size, "No desktop entry: this program's own path is unknown.");
-        return -1;
-    }
     static uint32_t argb[SDL_ICON_SIZE * SDL_ICON_SIZE];
     static uint8_t rgba[SDL_ICON_SIZE * SDL_ICON_SIZE * 4];
     sdl_desktop_icon_pixels(argb);
@@ -147,13 +138,31 @@ int sdl_desktop_install(char *message, size_t size)
     }
     std::string png;
     stbi_write_png_to_func(png_bytes, &png, SDL_ICON_SIZE, SDL_ICON_SIZE, 4, rgba, SDL_ICON_SIZE * 4);
+    return !png.empty() && sdl_write_file_atomic(path, reinterpret_cast<const uint8_t *>(png.data()), png.size()) == 0;
+}
+
+bool sdl_desktop_write_entry(const char *path, const char *program)
+{
     std::string text = std::string("[Desktop Entry]\nType=Application\nName=") + game_def.title +
                        "\nComment=Play " + game_def.title + " from your own disk images\nExec=" +
                        exec_quoted(program) + "\nIcon=embercove-" + game_def.id +
                        "\nTerminal=false\nCategories=Game;\n";
-    bool ok = make_folders(entry) && make_folders(icon) && !png.empty() &&
-              sdl_write_file_atomic(icon, reinterpret_cast<const uint8_t *>(png.data()), png.size()) == 0 &&
-              sdl_write_file_atomic(entry, reinterpret_cast<const uint8_t *>(text.data()), text.size()) == 0;
+    return sdl_write_file_atomic(path, reinterpret_cast<const uint8_t *>(text.data()), text.size()) == 0;
+}
+
+int sdl_desktop_install(char *message, size_t size)
+{
+    char entry[1100], icon[1100], program[1024];
+    if (sdl_desktop_paths(entry, icon, sizeof entry) != 0) {
+        std::snprintf(message, size, "No desktop entry: neither XDG_DATA_HOME nor HOME names a folder.");
+        return -1;
+    }
+    if (!program_path(program, sizeof program)) {
+        std::snprintf(message, size, "No desktop entry: this program's own path is unknown.");
+        return -1;
+    }
+    bool ok = make_folders(entry) && make_folders(icon) && sdl_desktop_write_icon(icon) &&
+              sdl_desktop_write_entry(entry, program);
     if (!ok) {
         std::snprintf(message, size, "Could not write the desktop entry %.500s: %.200s", entry, std::strerror(errno));
         return -1;

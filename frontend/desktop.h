@@ -13,6 +13,10 @@ inline constexpr int SDL_ICON_SIZE = 64;
 // The icon: a floppy disk, drawn pixel by pixel, 0xAARRGGBB.
 void sdl_desktop_icon_pixels(uint32_t pixels[SDL_ICON_SIZE * SDL_ICON_SIZE]);
 void sdl_desktop_window_icon(SDL_Window *window);
+// The icon as a PNG file and the desktop entry starting `program` (an
+// absolute path), each written atomically; false on failure (errno says why).
+bool sdl_desktop_write_icon(const char *path);
+bool sdl_desktop_write_entry(const char *path, const char *program);
 // 1: this platform can add a desktop entry.
 int sdl_desktop_offered();
 // 1 when both the entry and its icon exist.

@@ -56,3 +56,8 @@ embercove_guest_embed(TARGET window_test NAMES window_pattern)
 if(XVFB_RUN)
   add_test(NAME window COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:window_test>)
 endif()
+
+# The desktop entry and its icon.
+add_executable(frontend_desktop_test ${CMAKE_CURRENT_LIST_DIR}/frontend_desktop_test.cpp)
+target_link_libraries(frontend_desktop_test PRIVATE embercove_cli GTest::gtest_main)
+gtest_discover_tests(frontend_desktop_test)
