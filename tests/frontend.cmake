@@ -55,6 +55,11 @@ add_dependencies(window_test tiltworksaga demo_disks)
 embercove_guest_embed(TARGET window_test NAMES window_pattern)
 if(XVFB_RUN)
   add_test(NAME window COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:window_test>)
+  if(EMBERCOVE_SANITIZE)
+    # The system's GL driver and D-Bus library keep allocations to the end of
+    # the process; leaks are looked for by every other test.
+    set_tests_properties(window frontend_video_window PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
 endif()
 
 # The desktop entry and its icon.
