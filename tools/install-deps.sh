@@ -16,6 +16,8 @@ PACKAGES=(
   # tests and tools
   libgtest-dev libgmock-dev binutils-m68k-linux-gnu qemu-user xvfb xauth xdotool x11-apps x11-utils openbox
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  # benchmarks
+  strace
   # SDL3 build dependencies (only used when SDL3 is built from source)
   dpkg-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxfixes-dev
   libxkbcommon-dev libwayland-dev wayland-protocols libegl-dev libgl-dev libdrm-dev libgbm-dev
