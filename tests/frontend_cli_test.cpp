@@ -147,6 +147,18 @@ TEST(Cli, WindowRunWithoutADisplay)
     }
 }
 
+// A settings file that cannot be read ends the window run before anything
+// opens, with exit code 2 and the file named.
+TEST(Cli, WindowRunWithAnUnreadableSettingsFile)
+{
+    TempDir pref;
+    std::filesystem::create_directories(pref.at("settings.ini"));  // a folder where the file should be
+    Result r = run({"--pref", pref.p.string()}, "env -u DISPLAY -u WAYLAND_DISPLAY ");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind("cannot read " + pref.at("settings.ini") + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(Cli, SingleMinusArgumentsAreImagesAndSeventeenAreTooMany)
 {
     TempDir pref;
