@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "amiga.h"
+#include "interp.h"
 
 namespace {
 
@@ -140,10 +141,7 @@ void hooks_rebuild(const GameDef *def, Machine *m)
         if (!m->hack_value[i] || !h->hooks) continue;
         for (uint32_t k = 0; k < h->hook_count; k++) {
             uint32_t pc = h->hooks[k].pc;
-            int64_t bit = -1;
-            if (!(pc & 1) && pc < AMIGA_CHIP_SIZE) bit = pc / 2;
-            if (!(pc & 1) && pc >= AMIGA_SLOW_BASE && pc < AMIGA_SLOW_BASE + AMIGA_SLOW_SIZE)
-                bit = pc / 2 - 0x500000;
+            int64_t bit = pc <= AMIGA_ADDRESS_MASK ? interp_hook_bit(pc) : -1;
             if (bit < 0) {
                 amiga_fatal(m, "hack %s: hook pc 0x%06X is not an even RAM address", h->key, pc);
                 continue;
