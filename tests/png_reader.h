@@ -7,16 +7,7 @@
 #include <string>
 #include <vector>
 
-inline std::vector<uint8_t> png_file_bytes(const std::string &path)
-{
-    std::vector<uint8_t> b;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return b;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return b;
-}
+#include "test_files.h"
 
 // Checks every chunk's CRC, inflates the IDAT data with zlib, walks the stored
 // blocks and writes the pixels (filter bytes checked and dropped) to argv[2].
@@ -66,8 +57,8 @@ inline PngImage png_decode(const std::string &dir, const std::string &png)
                       "' 2>&1";
     PngImage r;
     int status = std::system(cmd.c_str());
-    std::vector<uint8_t> s = png_file_bytes(at("summary"));
+    std::vector<uint8_t> s = file_bytes(at("summary"));
     r.summary.assign(s.begin(), s.end());
-    if (status == 0) r.rgb = png_file_bytes(at("rgb"));
+    if (status == 0) r.rgb = file_bytes(at("rgb"));
     return r;
 }
