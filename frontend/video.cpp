@@ -25,17 +25,26 @@ SdlRect video_view_rect;  // the view the textures were made for
 // texture's first row at the top.
 constexpr float QUAD[16] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0};
 
+// Whether a shader compiled or a program linked; if not, its log is printed
+// ("video: %s shader: %s", "video: %s link: %s").
+bool built(GLuint object, GLenum status, PFNGLGETSHADERIVPROC get, PFNGLGETSHADERINFOLOGPROC log, const char *stage,
+           const char *name)
+{
+    GLint ok = 0;
+    get(object, status, &ok);
+    if (ok) return true;
+    char text[LOG_MAX] = "";
+    log(object, LOG_MAX, nullptr, text);
+    std::fprintf(stderr, "video: %s %s: %s\n", name, stage, text);
+    return false;
+}
+
 GLuint compile(GLenum kind, const char *name, const char *const *texts, const GLint *lengths, int count)
 {
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, count, texts, lengths);
     glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok) return shader;
-    char log[LOG_MAX] = "";
-    glGetShaderInfoLog(shader, LOG_MAX, nullptr, log);
-    std::fprintf(stderr, "video: %s shader: %s\n", name, log);
+    if (built(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader", name)) return shader;
     glDeleteShader(shader);
     return 0;
 }
@@ -53,12 +62,7 @@ GLuint link(const char *name, GLuint vertex, GLuint fragment)
     glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok) return program;
-    char log[LOG_MAX] = "";
-    glGetProgramInfoLog(program, LOG_MAX, nullptr, log);
-    std::fprintf(stderr, "video: %s link: %s\n", name, log);
+    if (built(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "link", name)) return program;
     glDeleteProgram(program);
     return 0;
 }
