@@ -67,31 +67,45 @@ def main():
         with open(script, "w") as f:
             f.write("wait %d\nquit\n" % args.frames)
         env = dict(os.environ, DISPLAY=":%d" % display, SDL_AUDIO_DRIVER="dummy")
-        prog = subprocess.Popen([args.program, "--pref", os.path.join(work, "pref"), "--script", script] + args.disks,
-                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # strace starts the program with a seccomp filter, so that only the
+        # sleeps stop it: the loop is timed without slowing its other calls.
         trace = os.path.join(work, "sleeps.txt")
-        tracer = subprocess.Popen(["strace", "-ttt", "-e", "trace=clock_nanosleep,nanosleep", "-o", trace,
-                                   "-p", str(prog.pid)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tracer = subprocess.Popen(["strace", "-f", "--seccomp-bpf", "-ttt", "-e", "trace=clock_nanosleep,nanosleep",
+                                   "-o", trace, args.program, "--pref", os.path.join(work, "pref"),
+                                   "--script", script] + args.disks,
+                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pid = None
+        for _ in range(100):
+            try:
+                with open("/proc/%d/task/%d/children" % (tracer.pid, tracer.pid)) as f:
+                    kids = f.read().split()
+                if kids:
+                    pid = int(kids[0])
+                    break
+            except FileNotFoundError:
+                pass
+            time.sleep(0.05)
+        if pid is None:
+            sys.exit("the program did not start")
         first = last = None
-        while prog.poll() is None:
-            sample = (time.monotonic(), thread_times(prog.pid))
+        while tracer.poll() is None:
+            sample = (time.monotonic(), thread_times(pid))
             if sample[1]:
                 first = first or sample
                 last = sample
             time.sleep(0.2)
-        tracer.wait()
-        if prog.returncode != 0 or not first or last is first:
-            sys.exit("the window run failed (exit %s)" % prog.returncode)
+        if tracer.returncode != 0 or not first or last is first:
+            sys.exit("the window run failed (exit %s)" % tracer.returncode)
         wall = last[0] - first[0]
-        main_cpu = last[1][prog.pid][1] - first[1].get(prog.pid, ("", 0))[1]
-        other = sum(s for tid, (_, s) in last[1].items() if tid != prog.pid)
-        other -= sum(s for tid, (_, s) in first[1].items() if tid != prog.pid)
+        main_cpu = last[1][pid][1] - first[1].get(pid, ("", 0))[1]
+        other = sum(s for tid, (_, s) in last[1].items() if tid != pid)
+        other -= sum(s for tid, (_, s) in first[1].items() if tid != pid)
         sleeps = []
         with open(trace) as f:
             for line in f:
-                m = re.match(r"(\d+\.\d+) (clock_nanosleep|nanosleep)\(", line)
-                if m:
-                    sleeps.append(float(m.group(1)))
+                m = re.match(r"(\d+) +(\d+\.\d+) (clock_nanosleep|nanosleep)\(", line)
+                if m and int(m.group(1)) == pid:
+                    sleeps.append(float(m.group(2)))
         periods = sorted((b - a) * 1000 for a, b in zip(sleeps[10:], sleeps[11:]))
         print("frames %d in a window, %.1f s measured" % (args.frames, wall))
         print("main thread: %.1f %% of one core" % (100 * main_cpu / wall))
