@@ -8,7 +8,10 @@
 // fuzz_script: the demo's script and scripts of every directive;
 // fuzz_cpu, fuzz_machine: the core tests' guest programs (assembled at 0x1000),
 //   the code of the boot blocks, and the trackdisk and RawDoFmt programs of
-//   tests/fuzz.
+//   tests/fuzz;
+// fuzz_ofs: OFS and FFS volumes made with the ADF builder (nested
+//   directories, names that share a hash slot, files with extension blocks,
+//   an empty file), each with control bytes that select, read and patch.
 // Seeds are rewritten on every call; the fuzzers' own finds beside them stay.
 #include "fuzz_common.h"
 #include "fuzz_seed_guests.h"
@@ -23,6 +26,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -311,6 +315,63 @@ void code_seeds()
              Bytes{0x00, 0x96 / 2, 0x83, 0xC0, 0x01, 0x9A / 2, 0xC0, 0x20, 0x82, 0x0E, 0x00, 0x11}, loop}));
 }
 
+// A volume of every structure the reader follows.
+Bytes ofs_volume(bool ffs)
+{
+    AdfBuilder b;
+    if (adf_init(&b, ffs ? "FastVolume" : "OldVolume", ffs) != 0) fuzz::die("ofs volume", adf_error(&b));
+    adf_set_date(&b, AdfDate{5000, 720, 25});
+    auto add = [&](const char *path, size_t size) {
+        Bytes data(size);
+        for (size_t i = 0; i < size; i++) data[i] = (uint8_t)(i * 7 + (i >> 9));
+        if (adf_add_file(&b, path, data.data(), size) != 0) fuzz::die(path, adf_error(&b));
+    };
+    add("s/startup-sequence", 20);
+    add("a/b/c/deep", 1000);
+    add("big", 150 * 512);  // two extension blocks on either file system
+    add("empty", 0);
+    for (const char *name : {"f0", "f47", "f154"}) add(name, 30);  // hash slot 0
+    if (adf_mkdir(&b, "a/void") != 0) fuzz::die("a/void", adf_error(&b));
+    return b.image;
+}
+
+// fuzz_ofs control bytes: fixed path, walked entry, case mask, read offset
+// and length, a block and a name (the root and "s"), then four patches of
+// block, offset and value.
+Bytes ofs_control(uint8_t fixed, uint8_t walked, uint32_t offset, uint16_t length,
+                  std::initializer_list<std::pair<uint32_t, uint32_t>> patches = {})
+{
+    Bytes c = {fixed, walked, 0x55, (uint8_t)(offset >> 24), (uint8_t)(offset >> 16), (uint8_t)(offset >> 8),
+               (uint8_t)offset, (uint8_t)(length >> 8), (uint8_t)length, 0x03, 0x70, 's', 0, 0, 0, 0};
+    for (const auto &[at, value] : patches) {
+        const uint32_t block = at / 512, within = at % 512;
+        Bytes p = {(uint8_t)(0x80 | block >> 8), (uint8_t)block, (uint8_t)(within >> 8), (uint8_t)within,
+                   (uint8_t)(value >> 24), (uint8_t)(value >> 16), (uint8_t)(value >> 8), (uint8_t)value};
+        c.insert(c.end(), p.begin(), p.end());
+    }
+    c.resize(48, 0);  // the patches left unused
+    return c;
+}
+
+void ofs_seeds()
+{
+    const Bytes volumes[2] = {ofs_volume(false), ofs_volume(true)};
+    const Bytes seeds[2] = {fuzz::seed_disk(0), fuzz::seed_disk(2)};
+    for (int ffs = 0; ffs < 2; ffs++) {
+        const std::string fs = ffs ? "ffs" : "ofs";
+        const Bytes &v = volumes[ffs];
+        put("fuzz_ofs", fs + "-plain", cat({v, ofs_control(0, 0, 0, 0)}));
+        put("fuzz_ofs", fs + "-deep", cat({v, ofs_control(5, 3, 480, 1000)}));
+        put("fuzz_ofs", fs + "-big", cat({v, ofs_control(8, 7, 72 * 512, 4096)}));
+        // The directory "s" (block 882, the builder's first) chained to
+        // itself, and the boot block's flags made international.
+        put("fuzz_ofs", fs + "-loop", cat({v, ofs_control(0, 1, 0, 100, {{882 * 512 + 496, 882}})}));
+        put("fuzz_ofs", fs + "-international", cat({v, ofs_control(0, 0, 0, 0, {{0, 0x444F5302}})}));
+        put("fuzz_ofs", fs + "-seed-disk", cat({seeds[ffs], ofs_control(0, 2, 10000, 8192)}));
+        put("fuzz_ofs", fs + "-cut", cat({Bytes(v.begin(), v.begin() + 881 * 512), ofs_control(0, 0, 0, 0)}));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -325,5 +386,6 @@ int main(int argc, char **argv)
     state_seeds();
     script_seeds();
     code_seeds();
+    ofs_seeds();
     return 0;
 }
