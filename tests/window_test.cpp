@@ -223,10 +223,12 @@ TEST(Window, PictureAtThreeTimesLetterboxedAndCrt)
     }
 
     put_file(d.at("pref/settings.ini"), "crt=1\n");
+    std::filesystem::remove(d.at("pref/shots/still.png"));
     Program p(d, args, {"SDL_AUDIO_DRIVER=dummy"});
+    ASSERT_TRUE(wait_for_file(d.at("pref/shots/still.png"), 30)) << file_text(p.err);
     std::string window = p.window();
     ASSERT_FALSE(window.empty());
-    pause_ms(1500);
+    pause_ms(300);
     Capture crt = capture(window, d);
     ASSERT_EQ(crt.w, plain.w);
     ASSERT_EQ(crt.h, plain.h);
@@ -339,7 +341,9 @@ TEST(Window, KeysFullscreenAndClosing)
               {"SDL_AUDIO_DRIVER=dummy"});
     std::string window = p.window();
     ASSERT_FALSE(window.empty());
-    pause_ms(1500);  // the demo takes over the keyboard
+    // The demo takes the keyboard over once it has loaded its data.
+    for (int i = 0; i < 300 && file_text(p.out).find("load 3: DF1=disk2") == std::string::npos; i++) pause_ms(100);
+    pause_ms(1500);
     std::system(("xdotool windowfocus --sync " + window + " 2>/dev/null").c_str());
     ASSERT_EQ(std::system(("xdotool key --delay 200 m space space " + window).c_str()), 0);
     pause_ms(500);
@@ -368,11 +372,18 @@ TEST(Window, DroppedDiskReplacesTheRunningOne)
     TempDir d;
     put_file(d.at("other-tw2.adf"), disk("TW2", {}, "another disk"));
     Program p(d, {"--pref", d.at("pref"), DEMO_DIR "/TW1.adf", DEMO_DIR "/TW2.adf"},
-              {"SDL_AUDIO_DRIVER=dummy", "EMBERCOVE_TEST_DROP=100:" + d.at("other-tw2.adf")});
+              {"SDL_AUDIO_DRIVER=dummy", "EMBERCOVE_TEST_DROP=50:" + d.at("other-tw2.adf")});
     ASSERT_FALSE(p.window().empty());
-    pause_ms(4000);
+    // Until the machine has booted again and loaded the new disk (a slow build takes its time).
+    std::string out;
+    for (int i = 0; i < 600; i++) {
+        out = file_text(p.out);
+        size_t first = out.find("load 3: DF1=disk2");
+        if (first != std::string::npos && out.find("load 3: DF1=disk2", first + 1) != std::string::npos) break;
+        pause_ms(100);
+    }
     EXPECT_EQ(p.finish(), 0);
-    std::string out = file_text(p.out);
+    out = file_text(p.out);
     size_t replaced = out.find("other-tw2.adf: Disk 2, unknown dump\ndisks replaced at frame ");
     ASSERT_NE(replaced, std::string::npos) << out;
     EXPECT_NE(out.find("load 3: DF1=disk2", replaced), std::string::npos) << "booted again with the new disk:\n" << out;
