@@ -43,6 +43,9 @@ constexpr GameDisk tiltworksaga_disks[4] = {
 
 constexpr int32_t tiltworksaga_drives_all[GAME_DRIVES] = {0, 1, 2, 3};
 
+// A test program may bring a game definition of its own: it defines
+// EMBERCOVE_OTHER_GAME_DEF and game_def, and compiles this file with it.
+#ifndef EMBERCOVE_OTHER_GAME_DEF
 constexpr GameDef game_def = {
     "tiltworksaga",
     "Tiltworks AGA",
@@ -81,6 +84,7 @@ static constexpr bool drives_name_roles(const GameDef &g)
     return true;
 }
 static_assert(drives_name_roles(game_def));
+#endif
 
 const GameDisk *game_disk(const GameDef *def, int role)
 {

@@ -72,7 +72,8 @@ struct Program {
     pid_t pid = -1;
     std::string out, err;
 
-    Program(const TempDir &dir, const std::vector<std::string> &args, const std::vector<std::string> &env)
+    Program(const TempDir &dir, const std::vector<std::string> &args, const std::vector<std::string> &env,
+            const char *program = TILTWORKSAGA_BIN)
         : out(dir.at("out")), err(dir.at("err"))
     {
         pid = fork();
@@ -81,10 +82,10 @@ struct Program {
         dup2(o, 1);
         dup2(e, 2);
         for (const std::string &v : env) putenv(strdup(v.c_str()));
-        std::vector<char *> argv{const_cast<char *>(TILTWORKSAGA_BIN)};
+        std::vector<char *> argv{const_cast<char *>(program)};
         for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        execv(TILTWORKSAGA_BIN, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     ~Program()
@@ -104,10 +105,10 @@ struct Program {
     }
 
     // The program's window, once it is shown.
-    std::string window()
+    std::string window(const std::string &title = "Tiltworks AGA")
     {
         for (int i = 0; i < 100; i++) {
-            std::string id = output_of("xdotool search --onlyvisible --name '^Tiltworks AGA$' 2>/dev/null");
+            std::string id = output_of("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
             if (!id.empty()) return id.substr(0, id.find('\n'));
             pause_ms(100);
         }
@@ -387,6 +388,28 @@ TEST(Window, DroppedDiskReplacesTheRunningOne)
     size_t replaced = out.find("other-tw2.adf: Disk 2, unknown dump\ndisks replaced at frame ");
     ASSERT_NE(replaced, std::string::npos) << out;
     EXPECT_NE(out.find("load 3: DF1=disk2", replaced), std::string::npos) << "booted again with the new disk:\n" << out;
+}
+
+// A game with a writable disk kept in the preference folder (a test build of
+// the program): what the game wrote to it is in its file when the window is
+// closed.
+TEST(Window, KeptDiskIsWrittenBackOnClose)
+{
+    TempDir d;
+    put_file(d.at("tw1.adf"), disk("TW1", Bytes(guest_kept_write, guest_kept_write + guest_kept_write_size)));
+    Program p(d, {"--pref", d.at("pref"), d.at("tw1.adf")}, {"SDL_AUDIO_DRIVER=dummy"}, KEPTDISK_BIN);
+    ASSERT_FALSE(p.window("Kept Disk Test").empty()) << file_text(p.err);
+    // The disk is written back after the frame that changed it, and once
+    // more as the window closes.
+    EXPECT_TRUE(wait_for_file(d.at("pref/save.adf"), 30));
+    EXPECT_EQ(p.finish(), 0) << file_text(p.err);
+    Bytes save = file_bytes(d.at("pref/save.adf"));
+    ASSERT_EQ(save.size(), 901120u) << file_text(p.out) << file_text(p.err);
+    int wrong = 0;
+    for (int i = 0; i < 512; i++)
+        if (save[0x400 + i] != static_cast<uint8_t>(i)) wrong++;
+    EXPECT_EQ(wrong, 0) << "the sector the game wrote to block 2";
+    EXPECT_EQ(save[0x600], 0) << "and nothing after it";
 }
 
 }  // namespace
