@@ -16,13 +16,13 @@
 #include "hle_disk.h"
 #include "hle_dos.h"
 #include "hle_exec.h"
-#include "interp.h"
 #include "hle_gfx.h"
 #include "hle_input.h"
 #include "hle_intuition.h"
 #include "hle_layers.h"
 #include "hle_res.h"
 #include "hle_timer.h"
+#include "interp.h"
 #include "mem.h"
 
 #include <cstring>

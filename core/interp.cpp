@@ -81,11 +81,7 @@ void interp_set_sr(Machine *m, uint16_t sr)
 static void map_ram(Machine *m)
 {
     interp_m = m;
-    for (unsigned page = 0; page < 256; page++) {
-        uint32_t address = page << 16;
-        bool ram = address < AMIGA_CHIP_SIZE || (address >= AMIGA_SLOW_BASE && address < AMIGA_SLOW_BASE + AMIGA_SLOW_SIZE);
-        m68k_map_page(page, ram ? mem_ram(m, address) : nullptr);
-    }
+    for (unsigned page = 0; page < 256; page++) m68k_map_page(page, mem_ram(m, page << 16));
 }
 
 void interp_bind(Machine *m)

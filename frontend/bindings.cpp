@@ -89,10 +89,15 @@ void pad_defaults_in()
     for (const SdlBinding &b : pad_defaults) append(b.code, b.command);
 }
 
+const char *command_id(int command)
+{
+    return command < SDL_JOY_COMMANDS ? bind_ids[command] : bind_def->commands[command - SDL_JOY_COMMANDS].id;
+}
+
 int command_of(const char *id, size_t length)
 {
     for (int c = sdl_commands_first(); c < sdl_commands_end(); c++) {
-        const char *name = c < SDL_JOY_COMMANDS ? bind_ids[c] : bind_def->commands[c - SDL_JOY_COMMANDS].id;
+        const char *name = command_id(c);
         if (std::strlen(name) == length && std::strncmp(name, id, length) == 0) return c;
     }
     return -1;
@@ -164,11 +169,6 @@ void build_defaults()
 void ensure_built()
 {
     if (bind_count < 0) build_defaults();
-}
-
-const char *command_id(int command)
-{
-    return command < SDL_JOY_COMMANDS ? bind_ids[command] : bind_def->commands[command - SDL_JOY_COMMANDS].id;
 }
 
 // `bind` and `bind_pad` as the table holds them, saved when either changed.

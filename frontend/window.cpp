@@ -184,23 +184,24 @@ void import_disk(WindowRun *r, int role, const char *path)
         if (amiga_drive_role(r->m, drive) == role) amiga_insert(r->m, drive, role);
 }
 
-void save_state(WindowRun *r, const char *path)
+// A state saved or loaded, and the note that says so; the load's error, or null.
+void save_state(const char *path, SdlReport report)
 {
-    int ok = sdl_state_save(path ? path : r->o->state_path, sdl_report_window) == 0;
+    int ok = sdl_state_save(path, report) == 0;
     sdl_menu_notify(ok ? "State saved" : "State not saved", ok ? 0 : -1);
 }
 
-void load_state(WindowRun *r, const char *path)
+const char *load_state(const char *path, SdlReport report)
 {
-    const char *error = sdl_state_load(path ? path : r->o->state_path, sdl_report_window);
+    const char *error = sdl_state_load(path, report);
     if (!error) {
         sdl_menu_notify("State loaded", 0);
-        sdl_menu_show(0);
-        return;
+        return nullptr;
     }
     char text[200];
     std::snprintf(text, sizeof text, "State not loaded: %.150s", error);
     sdl_menu_notify(text, 1);
+    return error;
 }
 
 void reset(WindowRun *r)
@@ -235,8 +236,10 @@ int menu_action(WindowRun *r, const SDL_UserEvent &e)
     switch (e.code) {
     case SDL_MENU_OPEN_DISK: taken = open_disk(r, path); break;
     case SDL_MENU_IMPORT_DISK: import_disk(r, static_cast<int>(reinterpret_cast<intptr_t>(e.data2)), path); break;
-    case SDL_MENU_SAVE_STATE: save_state(r, path); break;
-    case SDL_MENU_LOAD_STATE: load_state(r, path); break;
+    case SDL_MENU_SAVE_STATE: save_state(path ? path : r->o->state_path, sdl_report_window); break;
+    case SDL_MENU_LOAD_STATE:
+        if (!load_state(path ? path : r->o->state_path, sdl_report_window)) sdl_menu_show(0);
+        break;
     case SDL_MENU_RESET: reset(r); break;
     default: break;
     }
@@ -256,19 +259,8 @@ void shot(WindowRun *r)
 
 void quick_state(WindowRun *r, int scancode)
 {
-    if (scancode == SDL_SCANCODE_F5) {
-        int ok = sdl_state_save(r->o->state_path, sdl_report_headless) == 0;
-        sdl_menu_notify(ok ? "State saved" : "State not saved", ok ? 0 : -1);
-        return;
-    }
-    const char *error = sdl_state_load(r->o->state_path, sdl_report_headless);
-    if (!error) {
-        sdl_menu_notify("State loaded", 0);
-        return;
-    }
-    char text[200];
-    std::snprintf(text, sizeof text, "State not loaded: %.150s", error);
-    sdl_menu_notify(text, 1);
+    if (scancode == SDL_SCANCODE_F5) save_state(r->o->state_path, sdl_report_headless);
+    else load_state(r->o->state_path, sdl_report_headless);
 }
 
 // The keys of the game: bound commands first, then the Amiga keyboard.
