@@ -41,3 +41,8 @@ int hle_dos_run_done(Machine *, const HleFrame *)
 {
     return -1;
 }
+
+uint32_t hle_dos_process(Machine *m)
+{
+    return hle_r32(m, HLE_EXEC_BASE + EB_THISTASK);
+}
