@@ -28,10 +28,6 @@ constexpr uint32_t BOOT_BUFFER_SIZE = 1160;   // what exec gets back when the bo
 constexpr uint32_t TOD_BOOT_A = 100, TOD_BOOT_B = 107;
 constexpr uint32_t TOD_RETURN_A = 122, TOD_RETURN_B = 62;
 
-// The DOS boot entry runs hle_dos_boot. Until dos.library is part of the
-// machine a bootblock that hands over to DOS stops here, saying so.
-constexpr bool DOS_BUILT = false;
-
 // The CIA registers as the ROM leaves them: CIA-A with the overlay and LED
 // lines as outputs, the keyboard's timer B and serial interrupts enabled;
 // CIA-B driving all drive lines high (nothing selected) with only the TOD
@@ -135,8 +131,5 @@ int boot_return(Machine *m)
     c->a[6] = HLE_EXEC_BASE;
     c->pc = c->a[0];
     cia_defaults(m, TOD_RETURN_A, TOD_RETURN_B);
-    const uint32_t dos_boot = HLE_INTERNAL_BASE + HLE_ENTRY_DOS_BOOT;
-    if (!DOS_BUILT && (c->pc & AMIGA_ADDRESS_MASK) == dos_boot)
-        amiga_fatal(m, "bootblock handed over to DOS (0x%06X), but dos.library is not built yet", dos_boot);
     return 1;
 }

@@ -408,6 +408,7 @@ inline constexpr uint32_t MP_SIGTASK = 16;
 inline constexpr uint32_t MP_MSGLIST = 20;
 inline constexpr uint32_t MP_SIZE = 34;
 inline constexpr uint8_t PA_SIGNAL = 0;
+inline constexpr uint8_t PA_IGNORE = 2;
 inline constexpr uint8_t PF_ACTION = 3;        // mp_Flags bits that say what arrival does
 inline constexpr uint32_t MN_REPLYPORT = 14;
 inline constexpr uint32_t MN_LENGTH = 18;

@@ -11,6 +11,7 @@
 #include "amiga.h"
 #include "custom_regs.h"
 #include "hle_disk.h"
+#include "hle_dos.h"
 #include "interp.h"
 #include "mem.h"
 
@@ -146,7 +147,7 @@ constexpr DeviceRoute device_routes[] = {
 // (hle_dos_loadseg: the segment list, or 0).
 using DosPacket = int (*)(Machine *m, uint32_t port, uint32_t message);
 using DosLoadSeg = uint32_t (*)(Machine *m, const char *path);
-constexpr DosPacket dos_packet = nullptr;
+constexpr DosPacket dos_packet = hle_dos_packet;
 constexpr DosLoadSeg dos_loadseg = nullptr;
 
 // The libraries OpenLibrary hands out without a call, in the order they are
@@ -635,7 +636,7 @@ void hle_reply_msg(Machine *m, uint32_t message)
 
 static void put_msg(Machine *m, uint32_t port, uint32_t message)
 {
-    if (dos_packet && dos_packet(m, port, message)) return;
+    if (dos_packet(m, port, message)) return;
     hle_w8(m, message + LN_TYPE, NT_MESSAGE);
     hle_put_msg(m, port, message);
 }

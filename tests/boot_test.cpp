@@ -174,7 +174,7 @@ TEST(Boot, ReturnsThatStopTheMachine)
     const Case cases[] = {
         {0xFFFFFFFF, 0x2000, "bootblock returned d0 = 0xFFFFFFFF"},
         {1, 0x2000, "bootblock returned d0 = 0x00000001"},
-        {0, 0xF0F41C, "bootblock handed over to DOS (0xF0F41C), but dos.library is not built yet"},
+        {0, 0xF0F41C, "dos: the disk in DF0 holds no OFS volume to boot from"},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.message);
@@ -186,6 +186,40 @@ TEST(Boot, ReturnsThatStopTheMachine)
         mem_write32(m, 0x3004, row.a0);
         EXPECT_NE(b.run_frames(3), 0);
         EXPECT_STREQ(m->fatal_msg, row.message);
+    }
+}
+
+// A bootblock that hands over to DOS on a real volume: dos starts, finds the
+// startup script and names the boot volume; running the script is the CLI's.
+TEST(Boot, HandingOverToDosFindsTheStartupScript)
+{
+    struct Case {
+        const char *what;
+        bool script;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no script", false, "CLI: DF0 has no S:Startup-Sequence"},
+        {"a script", true, "CLI: S:Startup-Sequence cannot run yet: the CLI and the hunk loader are not built"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.what);
+        AdfBuilder adf;
+        ASSERT_EQ(adf_init(&adf, "TW1", false), 0);
+        ASSERT_EQ(adf_set_boot_code(&adf, guest_boot_ret, guest_boot_ret_size), 0);
+        const uint8_t line[] = "Game\n";
+        if (row.script) ASSERT_EQ(adf_add_file(&adf, "S/Startup-Sequence", line, sizeof line - 1), 0);
+        Boot b(adf.image);
+        Machine *m = b.m;
+        ASSERT_EQ(amiga_boot(m), 0);
+        mem_write32(m, 0x3000, 0);
+        mem_write32(m, 0x3004, 0xF0F41C);
+        EXPECT_NE(b.run_frames(3), 0);
+        EXPECT_STREQ(m->fatal_msg, row.message);
+        EXPECT_EQ(m->hle.dos.dos_up, 1);
+        bool named = false;
+        for (const std::string &l : log_lines) named |= l == "dos: booted from DF0 (TW1); running S:Startup-Sequence";
+        EXPECT_EQ(named, row.script);
     }
 }
 

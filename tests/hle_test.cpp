@@ -478,7 +478,7 @@ TEST(HleCall, FailedCallsNameTheLibraryAndAreCounted)
         {0xF0106C, "graphics.library LVO -108 (0x06C) is not implemented, called from 0x012346", 1, 18},
         {0xF075FA, "audio.device LVO -1530 (0x5FA) is not implemented, called from 0x012346", 7, 255},
         {0xF01600, "graphics.library LVO -1536 (0x600) is not implemented, called from 0x012346", -1, 0},
-        {0xF0501E, "dos.library LVO -30 (0x01E) is not implemented, called from 0x012346", 5, 5},
+        {0xF0506C, "dos.library LVO -108 (0x06C) is not implemented, called from 0x012346", 5, 18},
         {0xF0801E, "expansion.library LVO -30 (0x01E) is not implemented, called from 0x012346", -1, 0},
         {0xF0901E, "stubby.library LVO -30 (0x01E) is not implemented, called from 0x012346", -1, 0},
         {0xF0A006, "unknown library LVO -6 (0x006) is not implemented, called from 0x012346", -1, 0},
