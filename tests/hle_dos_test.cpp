@@ -497,10 +497,10 @@ uint32_t open_and_read(Dos &h, const char *dir, const std::string &path, uint32_
     return boot_dir;
 }
 
-const Bytes &file_of(Dos &h, const std::string &spec, int *drive)
+const Bytes &file_of(Dos &h, const std::string &which, int *drive)
 {
-    *drive = spec[0] - '0';
-    return (*drive ? h.df1 : h.df0).files.at(spec.substr(2));
+    *drive = which[0] - '0';
+    return (*drive ? h.df1 : h.df0).files.at(which.substr(2));
 }
 
 TEST(DosPaths, OpenFindsFilesThroughDevicesVolumesAssignsAndTheCurrentDirectory)
