@@ -266,6 +266,8 @@ TEST(ReadArgs, MultipleLeavesWordsForLaterRequiredItems)
         {"FILES/M,TO/A", "TO x a b", 0, {"['a','b']", "'x'"}},     // TO is taken already
         {"FILES/M,TO/K/A", "a b TO c", 0, {"['a','b']", "'c'"}},    // keyword-only: nothing kept
         {"FILES/M,Q/A/S", "a b Q", 0, {"['a','b']", "-1"}},         // a switch: nothing kept
+        {"FILES/M,TO/K/A", "a b", ERROR_REQUIRED_ARG_MISSING, {}},   // not 118: b was not kept
+        {"FILES/M,Q/A/S", "a b", ERROR_REQUIRED_ARG_MISSING, {}},
         {"FILES/M,TO", "a b c", 0, {"['a','b','c']", "?"}},         // not required: nothing kept
     };
     for (const Case &c : cases) check(c);
