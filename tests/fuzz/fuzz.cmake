@@ -3,7 +3,7 @@
 # seed corpora from the project's own fixtures. tools/fuzz.sh builds and runs
 # them; `cmake --build <dir> --target fuzz` builds them all.
 set(FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(FUZZ_TARGETS fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine fuzz_ofs)
+set(FUZZ_TARGETS fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine fuzz_ofs fuzz_args)
 
 # Comparison tracing (the part of the coverage instrumentation that lets
 # libFuzzer solve compared values) is left out of the chips' per-unit and
@@ -39,7 +39,7 @@ endforeach()
 
 target_link_libraries(fuzz_image PRIVATE embercove_disks adf_builder)
 target_link_libraries(fuzz_cpu PRIVATE m68k)
-foreach(target fuzz_state fuzz_script fuzz_machine fuzz_ofs)
+foreach(target fuzz_state fuzz_script fuzz_machine fuzz_ofs fuzz_args)
   target_link_libraries(${target} PRIVATE embercove_core adf_builder)
 endforeach()
 embercove_guest_embed(TARGET fuzz_state NAMES fuzz_idle fuzz_format_wait)

@@ -11,7 +11,9 @@
 //   tests/fuzz;
 // fuzz_ofs: OFS and FFS volumes made with the ADF builder (nested
 //   directories, names that share a hash slot, files with extension blocks,
-//   an empty file), each with control bytes that select, read and patch.
+//   an empty file), each with control bytes that select, read and patch;
+// fuzz_args: the templates and lines of the ReadArgs tests, with the line
+//   given as the command's, through an RDArgs, and through its CSource.
 // Seeds are rewritten on every call; the fuzzers' own finds beside them stay.
 #include "fuzz_common.h"
 #include "fuzz_seed_guests.h"
@@ -372,6 +374,49 @@ void ofs_seeds()
     }
 }
 
+// fuzz_args: a source byte, the template, a NUL and the line.
+void args_seeds()
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"FILE/A,QUIET/S", "data QUIET\n"},
+        {"FILE/A,QUIET/S", "QUIET\n"},
+        {"FILES/M,TO/A", "a b c d\n"},
+        {"FILES/M,TO/A,MODE/A", "a b c d\n"},
+        {"FILES/M/K,TO/A", "FILES a b c\n"},
+        {"N=NUMBER/N", "n=-12\n"},
+        {"N=NUMBER/N", "n=1x\n"},
+        {"NUMS/M/N", "1 -2 +3\n"},
+        {"A", "\"say *\"hi*\"\"\n"},
+        {"A", "\"a*Nb*Ec**d*x\"\n"},
+        {"A,B", "\"x\"y\n"},
+        {"FROM/K,TO", "x FROM y\n"},
+        {"TO=DEST/K", "To=x\n"},
+        {"TO/K", "TO= x\n"},
+        {"ON/T", "ON OFF\n"},
+        {"Q=QUIET/S,FILE", "f QUIET\n"},
+        {"TEXT/F,TO/K", "hi there TO x\n"},
+        {"CMD,REST/F", "run  a \"b c\" d\n"},
+        {"NAME,N/N,FILES/M", "ab 5 x yz\n"},
+        {"A", "\"abc*\"\n"},
+        {"A/Kx,B", "\n"},
+        {"FILE/A,QUIET/S", "?\n"},
+        {"", "\n"},
+    };
+    int i = 0;
+    for (const auto &[tpl, line] : cases) {
+        const Bytes body = cat({text(tpl), Bytes{0}, text(line)});
+        const std::string n = std::to_string(i++);
+        put("fuzz_args", "command-" + n, cat({Bytes{0}, body}));
+        put("fuzz_args", "rdargs-" + n, cat({Bytes{1}, body}));
+        put("fuzz_args", "csource-" + n, cat({Bytes{2}, body}));
+    }
+    // A CSource read from its fifth character, and one of 64 words.
+    put("fuzz_args", "csource-from-5", cat({Bytes{2 | 5 << 2}, text("A,B"), Bytes{0}, text("skip p q r\n")}));
+    std::string words;
+    for (int w = 0; w < 64; w++) words += (w ? " w" : "w") + std::to_string(w);
+    put("fuzz_args", "words-64", cat({Bytes{0}, text("M/M,TO/A"), Bytes{0}, text(words + "\n")}));
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -387,5 +432,6 @@ int main(int argc, char **argv)
     script_seeds();
     code_seeds();
     ofs_seeds();
+    args_seeds();
     return 0;
 }
