@@ -710,6 +710,29 @@ TEST(HunkLoad, TruncatedFiles)
     }
 }
 
+// A reader that stops the machine (dos's, when the disk has left its drive)
+// keeps its message; the load returns 0 with error 0.
+TEST(HunkLoad, AReaderThatStopsTheMachineKeepsItsMessage)
+{
+    Hunk h;
+    static uint32_t reads;
+    reads = 0;
+    const HunkReader reader = {[](Machine *m, uint32_t, uint8_t *dest, uint32_t length) -> uint32_t {
+                                   if (++reads > 7) {
+                                       amiga_fatal(m, "dos: reading a file whose disk has left DF0");
+                                       return 0;
+                                   }
+                                   return read_source(m, 0, dest, length);
+                               },
+                               0};
+    source = {HunkFile().header({1, 1}).code({1}).end().data({2}).end().bytes(), 0, 0};
+    uint32_t error = 1;
+    DosOverlay overlay;
+    EXPECT_EQ(hle_hunk_load(h.m, &reader, FH, &error, &overlay), 0u);
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(fatal_text(h.m), "dos: reading a file whose disk has left DF0");
+}
+
 TEST(HunkUnload, EmptyListDoesNothing)
 {
     Hunk h;
@@ -717,6 +740,24 @@ TEST(HunkUnload, EmptyListDoesNothing)
     hle_hunk_unload(h.m, 0);
     EXPECT_EQ(h.m->fatal, 0u);
     EXPECT_TRUE(h.free_memory() == before);
+}
+
+// The walk along the chain is bounded by the call's steps: one that runs
+// out stops the machine instead of following the list further.
+TEST(HunkUnload, TheChainWalkIsBoundedByTheCallsSteps)
+{
+    Hunk h;
+    uint32_t error;
+    DosOverlay overlay;
+    const uint32_t seglist = h.load(HunkFile().header({1, 1}).code({1}).end().data({2}).end(), &error, &overlay);
+    ASSERT_NE(seglist, 0u) << fatal_text(h.m);
+    const uint32_t second = h.r32(seglist * 4);
+    const uint32_t free_before = h.r32(MEMHEADER + MH_FREE);
+    h.m->hle_steps = HLE_CALL_STEPS_MAX - 3;  // the first segment and its FreeMem, no more
+    hle_hunk_unload(h.m, seglist);
+    EXPECT_EQ(fatal_text(h.m), "an operating-system call took more than 4194304 steps through guest memory");
+    EXPECT_EQ(h.r32(MEMHEADER + MH_FREE), free_before + 16);  // the first segment is freed
+    EXPECT_EQ(h.r32(second * 4 - 4), 12u);                    // the second is still there
 }
 
 }  // namespace
