@@ -11,7 +11,7 @@
 #   tools/fuzz.sh merge [TARGET|all]            (a corpus cut down to the inputs
 #                                                that keep all of its coverage)
 #
-# Targets: fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine fuzz_ofs fuzz_args
+# Targets: fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine fuzz_ofs fuzz_args fuzz_hunk
 # (tests/fuzz/ says what each one drives). Each runs as one process on one
 # core. Corpora live in build-fuzz/corpus/<target> and grow from run to run;
 # the seeds in them are rewritten from the project's own fixtures first.
@@ -26,7 +26,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine fuzz_ofs fuzz_args)
+all=(fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine fuzz_ofs fuzz_args fuzz_hunk)
 which="${1:-all}"
 ledger=build-fuzz/logs/runs.txt
 if [ "$which" = totals ]; then
@@ -83,9 +83,9 @@ mkdir -p "$dir/corpus" "$dir/logs"
 
 # Per target: the time one input may take at most (seconds) and the longest input.
 declare -A timeout=([fuzz_image]=20 [fuzz_state]=20 [fuzz_script]=30 [fuzz_cpu]=10 [fuzz_machine]=20 [fuzz_ofs]=10
-  [fuzz_args]=10)
+  [fuzz_args]=10 [fuzz_hunk]=10)
 declare -A max_len=([fuzz_image]=1048576 [fuzz_state]=4096 [fuzz_script]=4096 [fuzz_cpu]=4096 [fuzz_machine]=16384
-  [fuzz_ofs]=901168 [fuzz_args]=4096)
+  [fuzz_ofs]=901168 [fuzz_args]=4096 [fuzz_hunk]=65536)
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -3,7 +3,7 @@
 # seed corpora from the project's own fixtures. tools/fuzz.sh builds and runs
 # them; `cmake --build <dir> --target fuzz` builds them all.
 set(FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(FUZZ_TARGETS fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine fuzz_ofs fuzz_args)
+set(FUZZ_TARGETS fuzz_image fuzz_state fuzz_script fuzz_cpu fuzz_machine fuzz_ofs fuzz_args fuzz_hunk)
 
 # Comparison tracing (the part of the coverage instrumentation that lets
 # libFuzzer solve compared values) is left out of the chips' per-unit and
@@ -30,6 +30,8 @@ embercove_guest(NAME fuzz_format_wait SOURCE ${FUZZ_DIR}/format_wait.s KIND boot
 # formats with their data in the program, where mutations reach them.
 embercove_guest(NAME fuzz_trackdisk SOURCE ${FUZZ_DIR}/trackdisk.s KIND flat ORG 1000)
 embercove_guest(NAME fuzz_fmt SOURCE ${FUZZ_DIR}/fmt.s KIND flat ORG 1000)
+# A hunk executable made by the kit, a seed of the hunk loader's target.
+embercove_guest(NAME fuzz_kit_hunks SOURCE ${CMAKE_SOURCE_DIR}/tests/guest/kit_hunks.s KIND hunk)
 
 foreach(target ${FUZZ_TARGETS})
   add_executable(${target} ${FUZZ_DIR}/${target}.cpp)
@@ -39,7 +41,7 @@ endforeach()
 
 target_link_libraries(fuzz_image PRIVATE embercove_disks adf_builder)
 target_link_libraries(fuzz_cpu PRIVATE m68k)
-foreach(target fuzz_state fuzz_script fuzz_machine fuzz_ofs fuzz_args)
+foreach(target fuzz_state fuzz_script fuzz_machine fuzz_ofs fuzz_args fuzz_hunk)
   target_link_libraries(${target} PRIVATE embercove_core adf_builder)
 endforeach()
 embercove_guest_embed(TARGET fuzz_state NAMES fuzz_idle fuzz_format_wait)
@@ -50,7 +52,7 @@ add_dependencies(fuzz_state demo_disks)
 
 # The seed writer: the core tests' guest programs (tests/guest/X_*.s for a
 # core/X.cpp) and the boot blocks, the demo disks, disks made with the ADF
-# builder, a booted machine's state and scripts.
+# builder, a booted machine's state and scripts, and the kit's hunk executable.
 file(GLOB fuzz_core_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/*.cpp)
 file(GLOB fuzz_guest_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/guest/*.s)
 set(fuzz_seed_guests fuzz_idle demo_boot fuzz_trackdisk fuzz_fmt)
@@ -77,7 +79,7 @@ add_executable(fuzz_seeds ${FUZZ_DIR}/fuzz_seeds.cpp)
 target_include_directories(fuzz_seeds PRIVATE ${FUZZ_DIR} ${CMAKE_CURRENT_BINARY_DIR}/fuzz_seeds_include)
 find_package(ZLIB REQUIRED)
 target_link_libraries(fuzz_seeds PRIVATE embercove_disks adf_builder ZLIB::ZLIB)
-embercove_guest_embed(TARGET fuzz_seeds NAMES ${fuzz_seed_guests})
+embercove_guest_embed(TARGET fuzz_seeds NAMES ${fuzz_seed_guests} fuzz_kit_hunks)
 target_compile_definitions(fuzz_seeds PRIVATE DEMO_DIR="${EMBERCOVE_DEMO_DIR}"
                                               SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(fuzz_seeds demo_disks)

@@ -14,10 +14,13 @@
 //   an empty file), each with control bytes that select, read and patch;
 // fuzz_args: the templates and lines of the ReadArgs tests, with the line
 //   given as the command's, through an RDArgs, and through its CSource.
+// fuzz_hunk: small hunk files of every block type the loader reads, an
+//   overlay root followed by its node, and the kit's hunk executable.
 // Seeds are rewritten on every call; the fuzzers' own finds beside them stay.
 #include "fuzz_common.h"
 #include "fuzz_seed_guests.h"
 #include "guest_blobs.h"
+#include "hle_hunk.h"
 #include "state.h"
 
 #include <sys/stat.h>
@@ -415,6 +418,43 @@ void args_seeds()
     std::string words;
     for (int w = 0; w < 64; w++) words += (w ? " w" : "w") + std::to_string(w);
     put("fuzz_args", "words-64", cat({Bytes{0}, text("M/M,TO/A"), Bytes{0}, text(words + "\n")}));
+// A hunk file from its longwords, big-endian.
+Bytes longs(std::initializer_list<uint32_t> values)
+{
+    Bytes out;
+    for (uint32_t v : values) out.insert(out.end(), {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v});
+    return out;
+}
+
+void hunk_seeds()
+{
+    // Code, data and bss with relocations both ways, a symbol and debug data.
+    put("fuzz_hunk", "three-hunks",
+        longs({HUNK_HEADER, 0, 3, 0, 2, 4, 3, 5,
+               HUNK_CODE, 4, 0x11111111, 4, 0x22222222, 0x10, HUNK_RELOC32, 1, 1, 4, 1, 2, 12, 0, HUNK_END,
+               HUNK_DATA, 3, 0, 8, 0x33333333, HUNK_RELOC32, 2, 0, 0, 4, 0,
+               HUNK_SYMBOL, 1, 0x41424344, 0x100, 2, 0x45464748, 0x494A4B4C, 0x200, 0, HUNK_END,
+               HUNK_BSS, 5, HUNK_DEBUG, 2, 0xDEB00000, 0xDEB00001, HUNK_END}));
+    // Empty hunks, hunks without HUNK_END, chip and fast memory bits, a
+    // first slot above 0.
+    put("fuzz_hunk", "empty-hunks",
+        longs({HUNK_HEADER, 0, 5, 1, 4, 0, 0, HUNKF_CHIP | 2, 1,
+               HUNK_CODE, 0, HUNK_BSS, 0, HUNK_DATA | HUNKF_CHIP, 2, 0xAAAA5555, 0, HUNK_RELOC32, 1, 3, 4, 0,
+               HUNK_BSS, 1, HUNK_END}));
+    put("fuzz_hunk", "fast", longs({HUNK_HEADER, 0, 1, 0, 0, HUNKF_FAST | 1, HUNK_CODE, 1, 0x4E75, HUNK_END}));
+    // An overlay root of two hunks in a table of 4, then a node of two
+    // hunks relocated against the root and itself, ending with HUNK_BREAK.
+    const Bytes root = longs({HUNK_HEADER, 0, 4, 0, 1, 8, 1,
+                              HUNK_CODE, 8, 0x4E714E71, 0, 0, 0, 0, 0, 4, 0, HUNK_RELOC32, 1, 1, 24, 0, HUNK_END,
+                              HUNK_DATA, 1, 0x0DA7A000, HUNK_END,
+                              HUNK_OVERLAY, 2, 0x100, 0x200, 0x300});
+    const Bytes node = longs({HUNK_HEADER, 0, 4, 2, 3, 2, 3,
+                              HUNK_CODE, 2, 0, 0x10, HUNK_RELOC32, 1, 0, 0, 1, 1, 4, 1, 3, 4, 0, HUNK_END,
+                              HUNK_BSS, 3, HUNK_END, HUNK_BREAK});
+    put("fuzz_hunk", "overlay-root", root);
+    put("fuzz_hunk", "overlay-node", cat({root, node}));
+    put("fuzz_hunk", "overlay-node-no-break", cat({root, Bytes(node.begin(), node.end() - 4)}));
+    put("fuzz_hunk", "kit-hunks", Bytes(guest_fuzz_kit_hunks, guest_fuzz_kit_hunks + guest_fuzz_kit_hunks_size));
 }
 
 }  // namespace
@@ -433,5 +473,6 @@ int main(int argc, char **argv)
     code_seeds();
     ofs_seeds();
     args_seeds();
+    hunk_seeds();
     return 0;
 }
