@@ -25,7 +25,6 @@ constexpr uint32_t LOG_KEY_CHANGEINT = LOG_KEY_DISK + 0x200;  // + command
 // the drives, the system requester may be waiting for the disk. Each joins
 // its place as it comes into the machine.
 using DiskNotify = void (*)(Machine *m);
-constexpr DiskNotify dos_mount = hle_dos_mount;
 constexpr DiskNotify con_disk_inserted = nullptr;  // hle_con_disk_inserted
 
 int unit_drive(Machine *m, uint32_t ioreq)
@@ -112,7 +111,7 @@ void count_change(Machine *m, int drive)
 
 void mount(Machine *m)
 {
-    if (m->hle.dos.dos_up) dos_mount(m);
+    if (m->hle.dos.dos_up) hle_dos_mount(m);
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 
 #include "amiga.h"
 #include "disk.h"
+#include "hle_args.h"
 #include "hle_exec.h"
+#include "hle_hunk.h"
 #include "hle_ofs.h"
 #include "mem.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -33,6 +36,8 @@ enum : uint32_t {
     LVO_EXAMINE = 102,
     LVO_CURRENT_DIR = 126,
     LVO_IO_ERR = 132,
+    LVO_LOAD_SEG = 150,
+    LVO_UNLOAD_SEG = 156,
     LVO_DEVICE_PROC = 174,
     LVO_DATE_STAMP = 192,
     LVO_DELAY = 198,
@@ -45,12 +50,15 @@ enum : uint32_t {
     LVO_FPUTS = 342,
     LVO_FLUSH = 360,
     LVO_EXAMINE_FH = 390,
+    LVO_RUN_COMMAND = 504,
     LVO_GET_ARG_STR = 534,
     LVO_GET_PROGRAM_DIR = 600,
     LVO_CHECK_SIGNAL = 792,
+    LVO_READ_ARGS = 798,
     LVO_MATCH_FIRST = 822,
     LVO_MATCH_NEXT = 828,
     LVO_MATCH_END = 834,
+    LVO_FREE_ARGS = 858,
     LVO_WRITE_CHARS = 942,
     LVO_PUT_STR = 948,
     LVO_VPRINTF = 954,
@@ -807,6 +815,10 @@ void call_date_stamp(Machine *m, uint32_t ds)
     hle_w32(m, ds + DS_TICK, (uint32_t)(ticks % DOS_TICKS_PER_MINUTE));
 }
 
+uint32_t load_overlay_node(Machine *m, uint32_t hunk_table, uint32_t fh);
+void dos_unloadseg(Machine *m, uint32_t seglist);
+int run_command(Machine *m);
+
 // ---------------------------------------------------------------------------
 // The vectors.
 
@@ -902,6 +914,23 @@ int dos_call(Machine *m, uint32_t offset)
         hle_w32(m, task + TC_SIGRECVD, received & ~d[1]);
         return 0;
     }
+    // Programs.
+    case LVO_LOAD_SEG: {
+        if (!d[1]) {
+            d[0] = load_overlay_node(m, d[2], d[3]);
+            return 0;
+        }
+        ArgName name;
+        d[0] = arg_name(m, d[1], &name) ? hle_dos_loadseg(m, name.text) : 0;
+        return 0;
+    }
+    case LVO_UNLOAD_SEG:
+        dos_unloadseg(m, d[1]);
+        d[0] = 0xFFFFFFFF;
+        return 0;
+    case LVO_RUN_COMMAND: return run_command(m);
+    case LVO_READ_ARGS: return hle_dos_readargs(m, dos(m)->cmd_args);
+    case LVO_FREE_ARGS: return hle_dos_freeargs(m);
     case LVO_GET_ARG_STR: d[0] = process_field(m, PR_ARGUMENTS); return 0;
     case LVO_GET_PROGRAM_DIR: d[0] = process_field(m, PR_HOMEDIR); return 0;
     default: return -1;
@@ -1164,6 +1193,347 @@ int hle_dos_start(Machine *m)
     return make_initial_cli(m);
 }
 
+// ---------------------------------------------------------------------------
+// The program loader's side: the hunk loader reads through a file-handle
+// entry, LoadSeg by name keeps an overlaid program's file open, UnLoadSeg
+// closes it again.
+
+namespace {
+
+uint32_t hunk_read(Machine *m, uint32_t entry, uint8_t *dest, uint32_t length)
+{
+    if (entry >= (uint32_t)DOS_HANDLES_MAX) return 0;
+    DosHandle *h = &dos(m)->handles[entry];
+    if (!h->used || h->kind < 0 || h->kind >= HLE_DRIVES) return 0;  // NIL: reads nothing
+    return file_read(m, h, dest, length);
+}
+
+// The overlay form of LoadSeg: the next node of the program whose file is
+// `fh`, into its hunk table.
+uint32_t load_overlay_node(Machine *m, uint32_t hunk_table, uint32_t fh)
+{
+    int entry = handle_entry(m, fh);
+    if (entry == -1) amiga_fatal(m, "dos: 0x%06X is not a FileHandle this runtime opened", 0u);
+    if (entry < 0) return 0;
+    HunkReader reader{hunk_read, (uint32_t)entry};
+    uint32_t error = 0;
+    uint32_t seglist = hle_hunk_node(m, &reader, baddr(hunk_table), &error);
+    if (!seglist) set_ioerr(m, error);
+    return seglist;
+}
+
+}  // namespace
+
+uint32_t hle_dos_loadseg(Machine *m, const char *path)
+{
+    uint32_t fh = dos_open(m, path, "LoadSeg");
+    if (!fh) return 0;
+    HunkReader reader{hunk_read, hle_r32(m, baddr(fh) + FH_ARGS) - 1};
+    uint32_t error = 0;
+    DosOverlay overlay{};
+    uint32_t seglist = hle_hunk_load(m, &reader, fh, &error, &overlay);
+    if (!seglist) {
+        dos_close(m, fh);
+        set_ioerr(m, error);
+        return 0;
+    }
+    if (!overlay.seglist) {
+        dos_close(m, fh);
+        return seglist;
+    }
+    for (DosOverlay &slot : dos(m)->overlays) {
+        if (slot.seglist) continue;
+        slot = overlay;
+        slot.seglist = seglist;
+        return seglist;
+    }
+    amiga_fatal(m, "dos: more than %d overlaid programs loaded", DOS_OVERLAYS_MAX);
+    return 0;
+}
+
+namespace {
+
+void dos_unloadseg(Machine *m, uint32_t seglist)
+{
+    hle_hunk_unload(m, seglist);
+    if (!seglist) return;
+    for (DosOverlay &slot : dos(m)->overlays) {
+        if (slot.seglist != seglist) continue;
+        if (slot.table) hle_free(m, slot.table, slot.table_size);
+        if (slot.hunk_table) hle_free(m, slot.hunk_table, slot.hunk_table_size);
+        uint32_t fh = slot.fh;
+        slot = DosOverlay{};
+        dos_close(m, fh);
+        return;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The Initial CLI: it runs S:Startup-Sequence a line at a time, each command
+// a program loaded from disk and started with the AmigaDOS conventions; when
+// it returns the next line runs. There is no shell: RUN runs its command in
+// the foreground, ENDCLI only ends the CLI, and only NIL: redirects.
+
+namespace {
+
+constexpr uint32_t CLI_LINE_MAX = 255;            // characters of a script line kept
+constexpr uint32_t CLI_COMMAND_NAME_MAX = CLI_SIZE - CLI_NAME_BUFFER - 1;  // the BCPL name in the CLI structure
+constexpr uint32_t SCRIPT_CHUNK = 64;             // bytes read from the script at a time
+constexpr uint32_t RUN_CONTEXT = 64;              // RunCommand's saved context above the new stack
+
+struct CliText {
+    char text[CLI_LINE_MAX + 1];
+};
+
+// The next line of the startup script: 1 with the line, 0 at its end.
+int dos_script_line(Machine *m, CliText *line)
+{
+    DosState *s = dos(m);
+    int drive = s->script_drive < HLE_DRIVES ? s->script_drive : 0;
+    const uint8_t *image = drive_image(m, drive);
+    line->text[0] = 0;
+    if (!image) {
+        amiga_fatal(m, "CLI: the disk holding S:Startup-Sequence has left DF%d", drive);
+        return 0;
+    }
+    m->floppy.changed[drive] = 0;
+    m->disk_accesses += 1;
+    uint32_t stored = 0;
+    bool any = false;
+    uint8_t chunk[SCRIPT_CHUNK];
+    for (;;) {
+        uint32_t n = hle_ofs_read(image, s->script_block, s->script_pos, chunk, sizeof chunk);
+        if (n == 0) break;
+        any = true;
+        uint32_t i = 0;
+        for (; i < n && chunk[i] != '\n'; i++)
+            if (stored < CLI_LINE_MAX) line->text[stored++] = (char)chunk[i];
+        s->script_pos += i;
+        if (i < n) {
+            s->script_pos += 1;  // the newline
+            break;
+        }
+    }
+    line->text[stored] = 0;
+    return any ? 1 : 0;
+}
+
+bool blank(char ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
+const char *skip_blanks(const char *p)
+{
+    while (blank(*p)) p++;
+    return p;
+}
+
+// The line without its comment and the blanks around it.
+char *dos_cli_trim(char *line)
+{
+    bool quoted = false;
+    for (char *p = line; *p; p++) {
+        if (*p == '"') quoted = !quoted;
+        if (*p == ';' && !quoted) {
+            *p = 0;
+            break;
+        }
+    }
+    line = (char *)skip_blanks(line);
+    size_t n = strlen(line);
+    while (n && (blank(line[n - 1]) || line[n - 1] == '\r')) line[--n] = 0;
+    return line;
+}
+
+// The word at the cursor, quotes dropped; the cursor moves past it. -1 with
+// the machine stopped for a quote that is never closed.
+int dos_cli_word(Machine *m, const char **cursor, CliText *word)
+{
+    const char *p = *cursor;
+    size_t n = 0;
+    if (*p == '"') {
+        const char *close = strchr(p + 1, '"');
+        if (!close) {
+            amiga_fatal(m, "CLI: unmatched quote: %s", p);
+            return -1;
+        }
+        n = (size_t)(close - p - 1);
+        memcpy(word->text, p + 1, n);
+        p = close + 1;
+    } else {
+        while (*p && !blank(*p)) word->text[n++] = *p++;
+    }
+    word->text[n] = 0;
+    *cursor = p;
+    return 0;
+}
+
+void set_cli_streams(Machine *m, uint32_t input, uint32_t output)
+{
+    const DosState *s = dos(m);
+    hle_w32(m, s->cli_process + PR_CIS, input);
+    hle_w32(m, s->cli_process + PR_COS, output);
+    hle_w32(m, s->cli_struct + CLI_CURRENTINPUT, input);
+    hle_w32(m, s->cli_struct + CLI_CURRENTOUTPUT, output);
+}
+
+// Loads a command and starts it on a stack of its own with the AmigaDOS
+// registers; it returns to HLE_ENTRY_CLI_RETURN.
+void start_command(Machine *m, const char *name, const char *args, bool nil_in, bool nil_out)
+{
+    DosState *s = dos(m);
+    int drive;
+    uint32_t block;
+    bool as_written = strpbrk(name, ":/") != nullptr || dos_resolve(m, name, &drive, &block) == 0;
+    char path[CLI_LINE_MAX + 3];
+    snprintf(path, sizeof path, as_written ? "%s" : "C:%s", name);
+    if (m->fatal) return;
+    uint32_t seglist = hle_dos_loadseg(m, path);
+    if (!seglist) {
+        amiga_fatal(m, "CLI: unknown command %s", name);
+        return;
+    }
+
+    const uint32_t process = s->cli_process, cli = s->cli_struct;
+    uint32_t home = 0;
+    OfsEntry e;
+    if (dos_resolve(m, path, &drive, &block) == 0 && hle_ofs_entry(drive_image(m, drive), block, &e) == 0)
+        home = dos_lock(m, drive, e.parent, (uint32_t)SHARED_LOCK);
+    uint64_t stack_bytes = (uint64_t)hle_r32(m, cli + CLI_DEFAULTSTACK) * 4;
+    uint32_t stack_size = stack_bytes > UINT32_MAX ? 0 : (uint32_t)stack_bytes;
+    uint32_t arg_length = (uint32_t)strlen(args) + 1;  // with the newline
+    uint32_t stack = stack_size ? hle_alloc(m, stack_size, MEMF_PUBLIC, 0) : 0;
+    uint32_t buffer = hle_alloc(m, arg_length + 1, MEMF_PUBLIC, 0);
+    if (!stack || !buffer) {
+        amiga_fatal(m, "CLI: no memory to run %s", name);
+        return;
+    }
+    hle_string(m, buffer, args);
+    hle_w8(m, buffer + arg_length - 1, '\n');
+    hle_w8(m, buffer + arg_length, 0);
+    hle_w32(m, process + PR_HOMEDIR, home);
+    hle_w32(m, process + PR_ARGUMENTS, buffer);
+
+    uint32_t console = s->handles[0].fh;
+    s->cmd_input = nil_in ? dos_open(m, "NIL:", "CLI") : 0;
+    s->cmd_output = nil_out ? dos_open(m, "NIL:", "CLI") : 0;
+    set_cli_streams(m, s->cmd_input ? s->cmd_input : console, s->cmd_output ? s->cmd_output : console);
+    size_t name_length = strnlen(name, CLI_COMMAND_NAME_MAX);
+    hle_w8(m, cli + CLI_NAME_BUFFER, (uint8_t)name_length);
+    for (size_t i = 0; i < name_length; i++) hle_w8(m, cli + CLI_NAME_BUFFER + 1 + (uint32_t)i, (uint8_t)name[i]);
+    hle_w32(m, cli + CLI_MODULE, seglist);
+    s->cmd_seglist = seglist;
+    s->cmd_stack = stack;
+    s->cmd_stack_size = stack_size;
+    s->cmd_args = buffer;
+    s->cmd_args_size = arg_length + 1;
+
+    const uint32_t top = stack + stack_size;
+    hle_w32(m, process + TC_SPLOWER, stack);
+    hle_w32(m, process + TC_SPUPPER, top);
+    hle_w32(m, process + PR_STACKSIZE, stack_size);
+    CpuState *c = &m->cpu;
+    for (uint32_t &r : c->d) r = 0;
+    for (int i = 0; i < 7; i++) c->a[i] = 0;
+    c->d[0] = arg_length;
+    c->d[1] = c->a[0] = buffer;
+    c->d[2] = stack_size;
+    c->a[3] = baddr(seglist);
+    c->a[4] = top - 4;
+    c->a[7] = top - 8;
+    hle_w32(m, top - 8, HLE_INTERNAL_BASE + HLE_ENTRY_CLI_RETURN);
+    hle_w32(m, top - 4, stack_size);
+    c->pc = baddr(seglist) + 4;
+}
+
+void log_endcli(Machine *m)
+{
+    dos(m)->cli_endcli = 1;
+    amiga_logf(m, "CLI: ENDCLI; the Initial CLI's window closes");
+}
+
+// RUN: the command runs in the foreground; a line reading ENDCLI right after
+// it is taken with it.
+void run_command_line(Machine *m, const char *rest, bool nil_in, bool nil_out);
+
+void cli_run(Machine *m, const char *rest, bool nil_in, bool nil_out)
+{
+    DosState *s = dos(m);
+    if (!*rest) {
+        amiga_fatal(m, "CLI: RUN with no command");
+        return;
+    }
+    amiga_logf(m, "CLI: RUN %s", rest);
+    uint32_t saved = s->script_pos;
+    bool endcli = false;
+    CliText next;
+    while (dos_script_line(m, &next)) {
+        const char *line = dos_cli_trim(next.text);
+        if (!*line) continue;
+        CliText word;
+        if (dos_cli_word(m, &line, &word) < 0) return;
+        endcli = same_nocase(word.text, "ENDCLI");
+        break;
+    }
+    if (m->fatal) return;
+    if (endcli) log_endcli(m);
+    else s->script_pos = saved;
+    run_command_line(m, rest, nil_in, nil_out);
+}
+
+void run_command_line(Machine *m, const char *line, bool nil_in, bool nil_out)
+{
+    const char *p = line;
+    CliText name;
+    if (dos_cli_word(m, &p, &name) < 0) return;
+    for (;;) {
+        p = skip_blanks(p);
+        if (*p != '>' && *p != '<') break;
+        const char direction[2] = {*p, 0};
+        CliText target;
+        size_t n = 0;
+        for (p++; *p && !blank(*p); p++) target.text[n++] = *p;
+        target.text[n] = 0;
+        if (!same_nocase(target.text, "NIL:")) {
+            amiga_fatal(m, "CLI: redirection %s%s is not implemented; only NIL: is", direction, target.text);
+            return;
+        }
+        if (direction[0] == '>') nil_out = true;
+        else nil_in = true;
+    }
+    if (same_nocase(name.text, "RUN")) {
+        cli_run(m, p, nil_in, nil_out);
+    } else if (same_nocase(name.text, "ENDCLI")) {
+        log_endcli(m);
+        amiga_fatal(m, "CLI: ENDCLI ended the Initial CLI; no other process runs");
+    } else {
+        start_command(m, name.text, p, nil_in, nil_out);
+    }
+}
+
+// Runs the next line of the script that is not empty: 1, or 0 at its end.
+int dos_cli_next(Machine *m)
+{
+    CliText line;
+    while (dos_script_line(m, &line)) {
+        char *command = dos_cli_trim(line.text);
+        if (!*command) continue;
+        run_command_line(m, command, false, false);
+        return 1;
+    }
+    return 0;
+}
+
+void script_ended(Machine *m)
+{
+    amiga_fatal(m, "CLI: S:Startup-Sequence ended; the CLI has no console window");
+}
+
+}  // namespace
+
 int hle_dos_boot(Machine *m)
 {
     if (hle_dos_start(m) < 0) return 1;
@@ -1178,16 +1548,97 @@ int hle_dos_boot(Machine *m)
     s->script_block = block;
     s->script_pos = 0;
     amiga_logf(m, "dos: booted from DF0 (%s); running S:Startup-Sequence", s->volume_names[0]);
-    amiga_fatal(m, "CLI: S:Startup-Sequence cannot run yet: the CLI and the hunk loader are not built");
+    if (!dos_cli_next(m) && !m->fatal) script_ended(m);
     return 1;
 }
 
-int hle_dos_cli_return(Machine *)
+int hle_dos_cli_return(Machine *m)
 {
-    return -1;
+    DosState *s = dos(m);
+    CpuState *c = &m->cpu;
+    const uint32_t process = s->cli_process, cli = s->cli_struct;
+    hle_w32(m, cli + CLI_RETURNCODE, c->d[0]);
+    hle_w32(m, cli + CLI_MODULE, 0);
+    amiga_logf(m, "CLI: command returned %d", (int32_t)c->d[0]);
+    dos_unloadseg(m, s->cmd_seglist);
+    if (s->cmd_stack) hle_free(m, s->cmd_stack, s->cmd_stack_size);
+    if (s->cmd_args) hle_free(m, s->cmd_args, s->cmd_args_size);
+    uint32_t home = hle_r32(m, process + PR_HOMEDIR);
+    if (home) hle_free(m, baddr(home), FL_SIZE);
+    hle_w32(m, process + PR_HOMEDIR, 0);
+    hle_w32(m, process + PR_ARGUMENTS, 0);
+    uint32_t console = s->handles[0].fh;
+    set_cli_streams(m, console, console);
+    if (s->cmd_input) dos_close(m, s->cmd_input);
+    if (s->cmd_output) dos_close(m, s->cmd_output);
+    s->cmd_seglist = s->cmd_stack = s->cmd_stack_size = s->cmd_args = s->cmd_args_size = 0;
+    s->cmd_input = s->cmd_output = 0;
+    if (s->cli_endcli) {
+        amiga_fatal(m, "CLI: the command RUN started has returned; ENDCLI had ended the Initial CLI");
+        return 1;
+    }
+    if (!dos_cli_next(m) && !m->fatal) script_ended(m);
+    return 1;
 }
 
-int hle_dos_run_done(Machine *, const HleFrame *)
+// RunCommand: the program runs on a new stack; the 64 bytes above it keep
+// the caller's D2-D7, A2-A7 and the Process's stack bounds, stack size and
+// arguments. The frame: param = the block, detail = the stack size.
+namespace {
+
+constexpr uint32_t RUN_SAVED_D = 0;    // D2-D7
+constexpr uint32_t RUN_SAVED_A = 24;   // A2-A7
+constexpr uint32_t RUN_SAVED_PROCESS = 48;
+constexpr uint32_t run_process_fields[] = {TC_SPLOWER, TC_SPUPPER, PR_STACKSIZE, PR_ARGUMENTS};
+
+int run_command(Machine *m)
 {
-    return -1;
+    CpuState *c = &m->cpu;
+    uint32_t process = hle_dos_process(m);
+    uint32_t size = (c->d[2] + 3) & ~3u;
+    uint32_t block = size <= UINT32_MAX - RUN_CONTEXT ? hle_alloc(m, size + RUN_CONTEXT, MEMF_PUBLIC, 0) : 0;
+    if (!block) {
+        set_ioerr(m, ERROR_NO_FREE_STORE);
+        c->d[0] = 0xFFFFFFFF;
+        return 0;
+    }
+    const uint32_t top = block + size;
+    for (int i = 0; i < 6; i++) {
+        hle_w32(m, top + RUN_SAVED_D + 4 * (uint32_t)i, c->d[2 + i]);
+        hle_w32(m, top + RUN_SAVED_A + 4 * (uint32_t)i, c->a[2 + i]);
+    }
+    for (uint32_t i = 0; i < 4; i++)
+        hle_w32(m, top + RUN_SAVED_PROCESS + 4 * i, hle_r32(m, process + run_process_fields[i]));
+    hle_w32(m, process + TC_SPLOWER, block);
+    hle_w32(m, process + TC_SPUPPER, top);
+    hle_w32(m, process + PR_STACKSIZE, size);
+    hle_w32(m, process + PR_ARGUMENTS, c->d[3]);
+    uint32_t seglist = c->d[1];
+    c->a[7] = top - 4;
+    hle_w32(m, top - 4, size);
+    HleFrame f = {HLE_FRAME_RUN, block, size, 0, 0, 0, 0, 0, 0, 0};
+    c->d[0] = c->d[4];
+    c->d[1] = c->a[0] = c->d[3];
+    c->d[2] = size;
+    c->a[3] = baddr(seglist);
+    c->a[4] = top - 4;
+    return hle_call(m, &f, baddr(seglist) + 4) < 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int hle_dos_run_done(Machine *m, const HleFrame *frame)
+{
+    CpuState *c = &m->cpu;
+    uint32_t process = hle_dos_process(m);
+    const uint32_t block = frame->param, size = frame->detail, top = block + size;
+    for (int i = 0; i < 6; i++) {
+        c->d[2 + i] = hle_r32(m, top + RUN_SAVED_D + 4 * (uint32_t)i);
+        c->a[2 + i] = hle_r32(m, top + RUN_SAVED_A + 4 * (uint32_t)i);
+    }
+    for (uint32_t i = 0; i < 4; i++)
+        hle_w32(m, process + run_process_fields[i], hle_r32(m, top + RUN_SAVED_PROCESS + 4 * i));
+    hle_free(m, block, size + RUN_CONTEXT);
+    c->d[1] = c->d[0];
+    return 0;
 }

@@ -162,5 +162,8 @@ void hle_dos_mount(Machine *m);
 int hle_dos_packet(Machine *m, uint32_t port, uint32_t message);
 // The system time: one tick (1/50 s) per frame from the boot volume's date.
 void hle_dos_time(Machine *m, uint32_t *seconds, uint32_t *micros);
+// LoadSeg by name: the segment list, or 0 with IoErr set. exec loads
+// libraries from LIBS: with it and the CLI its commands.
+uint32_t hle_dos_loadseg(Machine *m, const char *path);
 // The running task as a Process (ExecBase's ThisTask).
 uint32_t hle_dos_process(Machine *m);

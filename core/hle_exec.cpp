@@ -142,14 +142,6 @@ constexpr DeviceRoute device_routes[] = {
     {HLE_KEYBOARD_BASE, nullptr, nullptr, nullptr},   // hle_kbd_io
 };
 
-// dos.library's part: its drive handlers take packets sent with PutMsg
-// (hle_dos_packet: 1 = taken), and its LoadSeg brings libraries in from LIBS:
-// (hle_dos_loadseg: the segment list, or 0).
-using DosPacket = int (*)(Machine *m, uint32_t port, uint32_t message);
-using DosLoadSeg = uint32_t (*)(Machine *m, const char *path);
-constexpr DosPacket dos_packet = hle_dos_packet;
-constexpr DosLoadSeg dos_loadseg = nullptr;
-
 // The libraries OpenLibrary hands out without a call, in the order they are
 // compared.
 struct BuiltinLibrary {
@@ -636,7 +628,7 @@ void hle_reply_msg(Machine *m, uint32_t message)
 
 static void put_msg(Machine *m, uint32_t port, uint32_t message)
 {
-    if (dos_packet(m, port, message)) return;
+    if (hle_dos_packet(m, port, message)) return;  // a drive handler took it
     hle_w8(m, message + LN_TYPE, NT_MESSAGE);
     hle_put_msg(m, port, message);
 }
@@ -858,15 +850,10 @@ static int open_library(Machine *m, uint32_t name, uint32_t version)
     if (m->hle.dos.dos_up) {
         char text[64];
         hle_name(m, name, text);
-        if (!dos_loadseg) {
-            amiga_fatal(m, "OpenLibrary(\"%s\"): LIBS:%s cannot be loaded: dos.library LoadSeg is not implemented",
-                        text, text);
-            return 0;
-        }
         char path[80];
         snprintf(path, sizeof path, "LIBS:%s", text);
         uint32_t caller_a6 = c->a[6];
-        uint32_t seglist = dos_loadseg(m, path);
+        uint32_t seglist = hle_dos_loadseg(m, path);
         if (m->fatal) return 0;
         if (seglist) {
             c->a[1] = name;

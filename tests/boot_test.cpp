@@ -200,7 +200,7 @@ TEST(Boot, HandingOverToDosFindsTheStartupScript)
     };
     const Case cases[] = {
         {"no script", false, "CLI: DF0 has no S:Startup-Sequence"},
-        {"a script", true, "CLI: S:Startup-Sequence cannot run yet: the CLI and the hunk loader are not built"},
+        {"a script", true, "CLI: unknown command Game"},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.what);

@@ -1402,11 +1402,6 @@ TEST(ExecFailure, EveryFatalMessage)
              h.put32(MEMHEADER + 16, 0);
              name(h, 1, "a.library");
          }},
-        {"OpenLibrary(\"a.library\"): LIBS:a.library cannot be loaded: dos.library LoadSeg is not implemented", 552,
-         [&](Exec &h) {
-             h.m->hle.dos.dos_up = 1;
-             name(h, 1, "a.library");
-         }},
         {"OpenDevice(\"trackdisk.device\", unit 4) is not implemented", 444, open_device("trackdisk.device", 4)},
         {"OpenDevice(\"input.device\", unit 1) is not implemented", 444, open_device("input.device", 1)},
         {"OpenDevice(\"timer.device\", unit 5) is not implemented", 444, open_device("timer.device", 5)},
