@@ -929,7 +929,7 @@ int dos_call(Machine *m, uint32_t offset)
         d[0] = 0xFFFFFFFF;
         return 0;
     case LVO_RUN_COMMAND: return run_command(m);
-    case LVO_READ_ARGS: return hle_dos_readargs(m, dos(m)->cmd_args);
+    case LVO_READ_ARGS: return hle_dos_readargs(m, process_field(m, PR_ARGUMENTS));
     case LVO_FREE_ARGS: return hle_dos_freeargs(m);
     case LVO_GET_ARG_STR: d[0] = process_field(m, PR_ARGUMENTS); return 0;
     case LVO_GET_PROGRAM_DIR: d[0] = process_field(m, PR_HOMEDIR); return 0;

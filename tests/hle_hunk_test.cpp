@@ -106,7 +106,7 @@ uint32_t read_source(Machine *, uint32_t, uint8_t *dest, uint32_t length)
 {
     source.calls++;
     size_t n = source.bytes.size() - source.pos < length ? source.bytes.size() - source.pos : length;
-    std::memcpy(dest, source.bytes.data() + source.pos, n);
+    if (n) std::memcpy(dest, source.bytes.data() + source.pos, n);
     source.pos += n;
     return (uint32_t)n;
 }

@@ -44,7 +44,7 @@ size_t input_pos;
 uint32_t read_input(Machine *, uint32_t, uint8_t *dest, uint32_t length)
 {
     const size_t n = input_size - input_pos < length ? input_size - input_pos : length;
-    std::memcpy(dest, input + input_pos, n);
+    if (n) std::memcpy(dest, input + input_pos, n);
     input_pos += n;
     return (uint32_t)n;
 }
