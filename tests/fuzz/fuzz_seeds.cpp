@@ -418,6 +418,8 @@ void args_seeds()
     std::string words;
     for (int w = 0; w < 64; w++) words += (w ? " w" : "w") + std::to_string(w);
     put("fuzz_args", "words-64", cat({Bytes{0}, text("M/M,TO/A"), Bytes{0}, text(words + "\n")}));
+}
+
 // A hunk file from its longwords, big-endian.
 Bytes longs(std::initializer_list<uint32_t> values)
 {
