@@ -16,6 +16,7 @@
 #include "mem.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -388,7 +389,13 @@ uint32_t hle_alloc(Machine *m, uint32_t size, uint32_t flags, uint32_t location)
             amiga_fatal(m, "exec: a cleared block of %u bytes is more than the 16 MB address space", rounded);
             return 0;
         }
-        for (uint32_t a = 0; a < rounded; a += 4) hle_w32(m, block + a, 0);
+        // A block from a MemHeader in RAM is RAM in one piece: cleared at
+        // once. Anything else goes through the bus a longword at a time.
+        uint8_t *first = mem_ram(m, block);
+        if (first && mem_ram(m, block + rounded - 1) == first + (rounded - 1))
+            memset(first, 0, rounded);
+        else
+            for (uint32_t a = 0; a < rounded; a += 4) hle_w32(m, block + a, 0);
         m->cycles += (uint64_t)rounded * HLE_STEP_UNITS;
     }
     return block;
