@@ -517,7 +517,21 @@ uint32_t file_read(Machine *m, DosHandle *h, uint8_t *to, uint32_t length)
     return count;
 }
 
-// Read: the bytes read (0 at the end), -1 for nothing to read from.
+// The entry of a handle that `call` (FGetC, FGets, Seek) may use: any but
+// the consoles. Null when there is nothing to do or the machine stopped.
+DosHandle *byte_handle(Machine *m, uint32_t fh, const char *call)
+{
+    int entry = handle_entry(m, fh);
+    if (entry < 0) return nullptr;
+    DosHandle *h = &dos(m)->handles[entry];
+    if (h->kind == DOS_KIND_CONSOLE || h->kind == DOS_KIND_CON) {
+        amiga_fatal(m, "dos: %s on the console is not implemented", call);
+        return nullptr;
+    }
+    return h;
+}
+
+// Read: the bytes read (0 at the end, and for nothing to read from).
 uint32_t dos_read(Machine *m, uint32_t fh, uint32_t buffer, uint32_t length)
 {
     int entry = handle_entry(m, fh);
@@ -564,13 +578,8 @@ uint32_t dos_write(Machine *m, uint32_t fh, uint32_t buffer, uint32_t length)
 
 uint32_t dos_seek(Machine *m, uint32_t fh, int32_t offset, int32_t mode)
 {
-    int entry = handle_entry(m, fh);
-    if (entry < 0) return 0xFFFFFFFF;
-    DosHandle *h = &dos(m)->handles[entry];
-    if (h->kind == DOS_KIND_CONSOLE || h->kind == DOS_KIND_CON) {
-        amiga_fatal(m, "dos: Seek on the console is not implemented");
-        return 0xFFFFFFFF;
-    }
+    DosHandle *h = byte_handle(m, fh, "Seek");
+    if (!h) return 0xFFFFFFFF;
     int64_t base = mode == OFFSET_BEGINNING ? 0 : mode == OFFSET_CURRENT ? h->position : (int64_t)h->size;
     int64_t target = base + offset;
     bool known_mode = mode == OFFSET_BEGINNING || mode == OFFSET_CURRENT || mode == OFFSET_END;
@@ -590,20 +599,6 @@ int32_t read_byte(Machine *m, DosHandle *h)
     if (h->kind == DOS_KIND_NIL) return -1;
     uint8_t byte;
     return file_read(m, h, &byte, 1) == 1 ? byte : -1;
-}
-
-// The entry of a handle that FGetC or FGets may read; null when there is
-// nothing to do or the machine stopped.
-DosHandle *byte_handle(Machine *m, uint32_t fh, const char *call)
-{
-    int entry = handle_entry(m, fh);
-    if (entry < 0) return nullptr;
-    DosHandle *h = &dos(m)->handles[entry];
-    if (h->kind == DOS_KIND_CONSOLE || h->kind == DOS_KIND_CON) {
-        amiga_fatal(m, "dos: %s on the console is not implemented", call);
-        return nullptr;
-    }
-    return h;
 }
 
 uint32_t dos_fgets(Machine *m, uint32_t fh, uint32_t buffer, uint32_t length)

@@ -54,19 +54,6 @@ constexpr uint32_t R_ARGS_FIRST = RES + 0x100, R_ARGS_SECOND = RES + 0x120, R_AR
 
 constexpr uint32_t CLI_RETURN = 0xF0F420;  // where a command started by the CLI returns to
 
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-bool starts(const std::string &s, const std::string &prefix)
-{
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 struct Outcome {
     int code = -1;
     std::string out, err, chip;

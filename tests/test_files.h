@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,4 +48,18 @@ void put_file(const std::string &path, const Contents &contents)
 inline void put_file(const std::string &path, const char *text)
 {
     put_file(path, std::string(text));
+}
+
+// A program's output as its lines, and whether a line starts with a prefix.
+inline std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+inline bool starts(const std::string &s, const std::string &prefix)
+{
+    return s.compare(0, prefix.size(), prefix) == 0;
 }
