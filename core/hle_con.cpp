@@ -5,6 +5,8 @@
 
 void hle_con_vblank(Machine *) {}
 
+void hle_con_key(Machine *, uint8_t) {}
+
 int hle_con_park(Machine *)
 {
     return -1;

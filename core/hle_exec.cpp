@@ -12,6 +12,8 @@
 #include "custom_regs.h"
 #include "hle_disk.h"
 #include "hle_dos.h"
+#include "hle_input.h"
+#include "hle_kbd.h"
 #include "interp.h"
 #include "mem.h"
 
@@ -137,10 +139,10 @@ struct DeviceRoute {
 
 constexpr DeviceRoute device_routes[] = {
     {HLE_TRACKDISK_BASE, hle_td_io, nullptr, nullptr},
-    {HLE_INPUT_BASE, nullptr, nullptr, nullptr},      // hle_input_io
+    {HLE_INPUT_BASE, hle_input_io, nullptr, nullptr},
     {HLE_AUDIO_BASE, nullptr, nullptr, nullptr},      // hle_audio_io, hle_audio_abort, hle_audio_open
     {HLE_TIMER_BASE, nullptr, nullptr, nullptr},      // hle_timer_io, hle_timer_abort
-    {HLE_KEYBOARD_BASE, nullptr, nullptr, nullptr},   // hle_kbd_io
+    {HLE_KEYBOARD_BASE, hle_kbd_io, nullptr, nullptr},
 };
 
 // The libraries OpenLibrary hands out without a call, in the order they are

@@ -22,6 +22,7 @@ inline constexpr int ICR_BITS = 5;
 int hle_res_call(Machine *m, uint32_t id, uint32_t offset)
 {
     if (id == HLE_ID_TIMER) return hle_timer_call(m, offset);
+    if (id == HLE_ID_KEYBOARD) return hle_kbd_call(m, offset);
     return -1;
 }
 

@@ -1325,9 +1325,9 @@ TEST(ExecFailure, EveryFatalMessage)
              hle_new_list(h.m, DATA + 20, 5);
              h.m->cpu.a[0] = DATA;
          }},
-        {"I/O on device 0xC02E24, which this runtime does not provide", 456,
+        {"I/O on device 0xC03924, which this runtime does not provide", 456,
          [](Exec &h) {
-             h.put32(DATA + 20, 0xC02E24);  // input.device: no device code yet
+             h.put32(DATA + 20, 0xC03924);  // audio.device: no device code yet
              h.m->cpu.a[1] = DATA;
          }},
         {"I/O on device 0x123456, which this runtime does not provide", 462,
