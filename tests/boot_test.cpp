@@ -208,7 +208,9 @@ TEST(Boot, HandingOverToDosFindsTheStartupScript)
         ASSERT_EQ(adf_init(&adf, "TW1", false), 0);
         ASSERT_EQ(adf_set_boot_code(&adf, guest_boot_ret, guest_boot_ret_size), 0);
         const uint8_t line[] = "Game\n";
-        if (row.script) ASSERT_EQ(adf_add_file(&adf, "S/Startup-Sequence", line, sizeof line - 1), 0);
+        if (row.script) {
+            ASSERT_EQ(adf_add_file(&adf, "S/Startup-Sequence", line, sizeof line - 1), 0);
+        }
         Boot b(adf.image);
         Machine *m = b.m;
         ASSERT_EQ(amiga_boot(m), 0);
