@@ -1,14 +1,15 @@
 // The resources and the devices that share their dispatcher. The CIA
 // resources keep, per CIA, the Interrupt that owns each of the five ICR bits;
 // the system owns the keyboard's serial port, the timer.device's timers and
-// alarm, graphics' CIA-B alarm and the disk index. The vectors are not
-// implemented yet: every call reports itself as not implemented.
+// alarm, graphics' CIA-B alarm and the disk index. The resources' vectors
+// are not implemented yet: every call reports itself as not implemented.
 #include "hle_res.h"
 
 #include "amiga.h"
 #include "hle_input.h"
 #include "hle_kbd.h"
 #include "hle_timer.h"
+#include "hle_utility.h"
 
 // DiscResource fields.
 inline constexpr uint32_t DR_FLAGS = 38;
@@ -22,6 +23,7 @@ inline constexpr int ICR_BITS = 5;
 int hle_res_call(Machine *m, uint32_t id, uint32_t offset)
 {
     if (id == HLE_ID_TIMER) return hle_timer_call(m, offset);
+    if (id == HLE_ID_UTILITY) return hle_utility_call(m, offset);
     return -1;
 }
 
@@ -51,8 +53,7 @@ void hle_res_build(Machine *m)
     hle_new_list(m, HLE_DISK_BASE + DR_WAITING, NT_MESSAGE);
     hle_timer_build(m);
     hle_kbd_build(m);
-    hle_make_library(m, HLE_ID_UTILITY);
-    hle_add_tail(m, HLE_EXEC_BASE + EB_LIBLIST, HLE_UTILITY_BASE);
+    hle_utility_build(m);
 
     const uint32_t keyboard = HLE_ICR_NODES, timer = HLE_ICR_NODES + 0x20;
     const uint32_t graphics = HLE_ICR_NODES + 0x40, disk = HLE_ICR_NODES + 0x60;
