@@ -52,6 +52,7 @@ inline constexpr uint32_t LOG_KEY_GRAPHICS = 0xC0000000;        // 0xC0000000-0x
 inline constexpr uint32_t LOG_KEY_CONSOLE = 0xD0000000;         // + character
 inline constexpr uint32_t LOG_KEY_DISK = 0xD1000000;            // and 0xD2000000
 inline constexpr uint32_t LOG_KEY_INPUT = 0xE0000000;           // 0xE0000000-0xE1000000
+inline constexpr uint32_t LOG_KEY_TIMER = 0xE8000000;
 
 // Status register bits.
 inline constexpr uint16_t CPU_SR_T1 = 0x8000;     // trace every instruction

@@ -14,6 +14,7 @@
 #include "hle_dos.h"
 #include "hle_input.h"
 #include "hle_kbd.h"
+#include "hle_timer.h"
 #include "interp.h"
 #include "mem.h"
 
@@ -141,7 +142,7 @@ constexpr DeviceRoute device_routes[] = {
     {HLE_TRACKDISK_BASE, hle_td_io, nullptr, nullptr},
     {HLE_INPUT_BASE, hle_input_io, nullptr, nullptr},
     {HLE_AUDIO_BASE, nullptr, nullptr, nullptr},      // hle_audio_io, hle_audio_abort, hle_audio_open
-    {HLE_TIMER_BASE, nullptr, nullptr, nullptr},      // hle_timer_io, hle_timer_abort
+    {HLE_TIMER_BASE, hle_timer_io, hle_timer_abort, nullptr},
     {HLE_KEYBOARD_BASE, hle_kbd_io, nullptr, nullptr},
 };
 
@@ -745,7 +746,7 @@ static void open_device(Machine *m)
     } else if (!hle_strcmp(m, name, "audio.device") && device_route(HLE_AUDIO_BASE)->open) {
         c->d[0] = (uint32_t)(int32_t)(int8_t)device_route(HLE_AUDIO_BASE)->open(m, ioreq);
         return;
-    } else if (!hle_strcmp(m, name, "timer.device") && unit <= 4) {  // UNIT_MICROHZ to UNIT_WAITECLOCK
+    } else if (!hle_strcmp(m, name, "timer.device") && hle_timer_open(m, unit)) {
         base = HLE_TIMER_BASE;
         io_unit = unit;
     } else if (!hle_strcmp(m, name, "keyboard.device") && unit == 0) {
