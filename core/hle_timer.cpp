@@ -14,6 +14,8 @@
 namespace {
 
 enum : uint32_t {
+    LVO_BEGIN_IO = 30,
+    LVO_ABORT_IO = 36,
     LVO_ADD_TIME = 42,
     LVO_SUB_TIME = 48,
     LVO_CMP_TIME = 54,
@@ -192,6 +194,13 @@ int hle_timer_call(Machine *m, uint32_t offset)
 {
     CpuState *c = &m->cpu;
     switch (offset) {
+    // A program may call the device's own BeginIO and AbortIO (as the
+    // usual link-library BeginIO does) instead of exec's SendIO and AbortIO.
+    case LVO_BEGIN_IO: hle_begin_io(m, c->a[1]); return 0;
+    case LVO_ABORT_IO:
+        hle_timer_abort(m, c->a[1]);
+        c->d[0] = 0;
+        return 0;
     case LVO_ADD_TIME: add_time(m, c->a[0], c->a[1], 1); return 0;
     case LVO_SUB_TIME: add_time(m, c->a[0], c->a[1], -1); return 0;
     case LVO_CMP_TIME: c->d[0] = (uint32_t)cmp_time(m, c->a[0], c->a[1]); return 0;

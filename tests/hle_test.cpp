@@ -483,7 +483,7 @@ TEST(HleCall, FailedCallsNameTheLibraryAndAreCounted)
         {0xF0901E, "stubby.library LVO -30 (0x01E) is not implemented, called from 0x012346", -1, 0},
         {0xF0A006, "unknown library LVO -6 (0x006) is not implemented, called from 0x012346", -1, 0},
         {0xF1001E, "potgo.resource LVO -30 (0x01E) is not implemented, called from 0x012346", -1, 0},
-        {0xF1301E, "timer.device LVO -30 (0x01E) is not implemented, called from 0x012346", -1, 0},
+        {0xF13018, "timer.device LVO -24 (0x018) is not implemented, called from 0x012346", -1, 0},
         {0xF14006, "keyboard.device LVO -6 (0x006) is not implemented, called from 0x012346", -1, 0},
         {0xF16006, "disk.resource LVO -6 (0x006) is not implemented, called from 0x012346", -1, 0},
         {0xF17006, "unknown library LVO -6 (0x006) is not implemented, called from 0x012346", -1, 0},

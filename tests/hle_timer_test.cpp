@@ -289,6 +289,39 @@ TEST(TimerDeadline, AnIoUnitOpenDeviceNeverGivesIsTimedAsMicrohzAndLoggedOnce)
               1);
 }
 
+// The device's own BeginIO and AbortIO vectors do what exec's SendIO and
+// AbortIO do: a request done at once is replied, a delay is queued until it
+// is due or aborted.
+TEST(TimerVectors, BeginIoAndAbortIoOfTheDeviceItself)
+{
+    BootedDos h;
+    const uint32_t port = h.port(BootedDos::DATA, 20);
+    const uint32_t now = BootedDos::DATA + 0x100, delay = BootedDos::DATA + 0x140;
+    for (uint32_t io : {now, delay}) {
+        h.put32(io + MN_REPLYPORT, port);
+        h.put32(io + IO_DEVICE, TIMER);
+        h.put32(io + IO_UNIT, 0);
+    }
+    h.put16(now + IO_COMMAND, TR_GETSYSTIME);
+    h.m->cpu.a[1] = now;
+    ASSERT_TRUE(h.call(19, 30)) << h.m->fatal_msg;
+    EXPECT_EQ(h.messages(port), std::vector<uint32_t>{now});
+    hle_remove(h.m, now);
+
+    h.put16(delay + IO_COMMAND, TR_ADDREQUEST);
+    h.put32(delay + TR_TIME + TV_SECS, 10);
+    h.m->cpu.a[1] = delay;
+    ASSERT_TRUE(h.call(19, 30)) << h.m->fatal_msg;
+    EXPECT_TRUE(h.messages(port).empty());
+    EXPECT_EQ(h.m->hle.timer_count, 1u);
+    h.m->cpu.d[0] = 0x12345678;
+    ASSERT_TRUE(h.call(19, 36)) << h.m->fatal_msg;
+    EXPECT_EQ(h.m->cpu.d[0], 0u);
+    EXPECT_EQ(h.messages(port), std::vector<uint32_t>{delay});
+    EXPECT_EQ((int8_t)h.byte_at(delay + IO_ERROR), IOERR_ABORTED);
+    EXPECT_EQ(h.m->hle.timer_count, 0u);
+}
+
 TEST(TimerDeadline, ARequestSentAgainWhilePendingKeepsOnePlaceWithItsNewDeadline)
 {
     BootedDos h;
@@ -505,8 +538,7 @@ TEST(TimerVectors, CallsThatStopTheMachine)
         uint16_t command;  // of the request at IO
         const char *message;  // "%s" takes the call's return address
     } cases[] = {
-        {{TIMER, -30, 0, 0, 0, IO}, 0, "timer.device LVO -30 (0x01E) is not implemented, called from %s"},
-        {{TIMER, -36, 0, 0, 0, IO}, 0, "timer.device LVO -36 (0x024) is not implemented, called from %s"},
+        {{TIMER, -30, 0, 0, 0, IO}, 0, "timer.device command 0 is not implemented"},  // the device's BeginIO
         {{TIMER, -6, 0, 0, 0, IO}, 0, "timer.device LVO -6 (0x006) is not implemented, called from %s"},
         {{EXEC, -456, 0, 0, 0, IO}, 11, "timer.device command 11 is not implemented"},  // TR_SETSYSTIME
         {{EXEC, -462, 0, 0, 0, IO}, 0, "timer.device command 0 is not implemented"},
