@@ -7,6 +7,7 @@
 #include "custom.h"
 #include "custom_regs.h"
 #include "denise.h"
+#include "gfx_picture.h"
 #include "guest_blobs.h"
 #include "hle.h"
 #include "hle_exec.h"
@@ -865,35 +866,15 @@ TEST(GfxFreeVPortCopLists, GivesTheListBackAndLeavesUserLists)
 // ---------------------------------------------------------------------------
 // Guest programs and their pictures.
 
-// The result area of tests/guest/hle_gfx_view.i and its descriptions.
-constexpr uint32_t RES = 0x70000, R_VIEWS = RES + 8, R_SLOTS = RES + 12, R_READY = RES + 20,
-                   R_FRAMES = RES + 24;
-constexpr uint32_t DESC_SIZE = 92, SLOT_SIZE = 92, SLOT_BITMAP = 52;
-
-struct Desc {
-    int16_t dx, dy, width, height;
-    uint16_t bm_width, bm_height, depth, modes;
-    int16_t rx, ry;
-    uint16_t colours, seed;
-    std::vector<uint16_t> palette;
-};
+using namespace gfx_picture;
 
 // Writes descriptions over the guest's own (the table after its first BRA.W).
 void describe(Gfx &h, const std::vector<Desc> &views)
 {
-    uint32_t a = h.long_at(MachineHarness::ORG + 4);
-    h.put16(a, (uint16_t)views.size());
-    a += 2;
-    for (const Desc &d : views) {
-        h.words(a, {(uint16_t)d.dx, (uint16_t)d.dy, (uint16_t)d.width, (uint16_t)d.height, d.bm_width, d.bm_height,
-                    d.depth, d.modes, (uint16_t)d.rx, (uint16_t)d.ry, d.colours, d.seed});
-        h.put32(a + 24, 0);
-        for (size_t i = 0; i < 32; i++) h.put16(a + 28 + 2 * (uint32_t)i, i < d.palette.size() ? d.palette[i] : 0);
-        a += DESC_SIZE;
-    }
+    const uint32_t a = h.long_at(MachineHarness::ORG + 4);
+    const std::vector<uint8_t> bytes = table(views);
+    for (size_t i = 0; i < bytes.size(); i++) h.put8(a + (uint32_t)i, bytes[i]);
 }
-
-using Picture = std::vector<uint32_t>;  // 320 x 256, row by row
 
 // Runs the machine under a script, as a headless run does: a tick before
 // every frame, and the picture a shot directive asks for sampled as the
@@ -920,121 +901,27 @@ std::map<std::string, Picture> run_script(Gfx &h, const char *text, int frames =
     return shots;
 }
 
-uint32_t rgb(uint16_t c)
+Picture expected_picture(Gfx &h, const std::vector<RegChange> &changes = {})
 {
-    return (c >> 8 & 0xF) * 0x110000u + (c >> 4 & 0xF) * 0x1100u + (c & 0xF) * 0x11u;
-}
-
-// A colour register change a user copper list makes, from a line on.
-struct RegChange {
-    int line;
-    int reg;
-    uint16_t value;
-};
-
-// What the screen must show, from the guest's descriptions, its planes and
-// its palettes alone: a View at the standard place (left edge 129, top line
-// 44), each ViewPort's colours loaded two lines above it and kept until the
-// next ViewPort's (from the previous frame above the first), planes shown
-// inside the ViewPort's rectangle, colour 0 everywhere else. Six planes are
-// extra-half-brite: colours 32-63 are 0-31 at half brightness.
-Picture expected_picture(Gfx &h, std::vector<RegChange> changes = {})
-{
-    const uint32_t views = h.long_at(R_VIEWS), slots = h.long_at(R_SLOTS);
-    const int count = h.word_at(views);
-    struct Vp {
-        int x0, y0, width, height, depth, rx, ry, bpr;
-        uint32_t planes[8];
-    };
-    std::vector<Vp> vps;
-    for (int i = 0; i < count; i++) {
-        const uint32_t d = views + 2 + DESC_SIZE * (uint32_t)i;
-        Vp v;
-        v.x0 = 129 + (int16_t)h.word_at(d);
-        v.y0 = 44 + (int16_t)h.word_at(d + 2);
-        v.width = (int16_t)h.word_at(d + 4);
-        v.height = (int16_t)h.word_at(d + 6);
-        v.bpr = (h.word_at(d + 8) + 15) / 16 * 2;
-        v.depth = h.word_at(d + 12);
-        v.rx = (int16_t)h.word_at(d + 16);
-        v.ry = (int16_t)h.word_at(d + 18);
-        for (int p = 0; p < 8; p++) v.planes[p] = h.long_at(slots + SLOT_SIZE * (uint32_t)i + SLOT_BITMAP + 8 + 4 * p);
-        vps.push_back(v);
-        const int colours = std::min<int>(h.word_at(d + 20), 32);
-        for (int c = 0; c < colours; c++) changes.push_back({v.y0 - 2, c, h.word_at(d + 28 + 2 * (uint32_t)c)});
-    }
-    std::stable_sort(changes.begin(), changes.end(),
-                     [](const RegChange &a, const RegChange &b) { return a.line < b.line; });
-    uint16_t regs[32] = {};
-    for (const RegChange &c : changes) regs[c.reg] = c.value;  // the frame before
-
-    Picture p;
-    size_t next = 0;
-    for (int y = 0; y < 256; y++) {
-        const int line = 42 + y;
-        for (; next < changes.size() && changes[next].line <= line; next++) regs[changes[next].reg] = changes[next].value;
-        const Vp *on = nullptr;
-        for (const Vp &v : vps)
-            if (line >= v.y0 && line < v.y0 + v.height) on = &v;
-        for (int x = 0; x < 320; x++) {
-            const int lores = 120 + x;
-            int index = 0;
-            if (on && lores >= on->x0 && lores < on->x0 + on->width) {
-                const int bx = lores - on->x0 + on->rx, by = line - on->y0 + on->ry;
-                for (int pl = 0; pl < on->depth; pl++) {
-                    uint8_t byte = h.byte_at(on->planes[pl] + (uint32_t)(by * on->bpr + bx / 8));
-                    index |= (byte >> (7 - bx % 8) & 1) << pl;
-                }
-            }
-            uint32_t colour = rgb(regs[index & 31]);
-            if (index >= 32) colour = colour >> 1 & 0x7F7F7F;
-            p.push_back(colour);
-        }
-    }
-    return p;
-}
-
-void expect_picture(const Picture &got, const Picture &want)
-{
-    ASSERT_EQ(got.size(), want.size());
-    int wrong = 0;
-    for (size_t i = 0; i < got.size(); i++) {
-        if (got[i] == want[i]) continue;
-        if (++wrong <= 8) {
-            ADD_FAILURE() << "pixel (" << i % 320 << ", " << i / 320 << "): 0x" << std::hex << got[i] << ", expected 0x"
-                          << want[i];
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "pixels differ";
-}
-
-int distinct(const Picture &p)
-{
-    std::vector<uint32_t> c(p);
-    std::sort(c.begin(), c.end());
-    return (int)(std::unique(c.begin(), c.end()) - c.begin());
+    return expected([&](uint32_t a) { return h.byte_at(a); }, changes);
 }
 
 // Runs the guest to the shot and checks it has shown its View for frames.
-Picture shown(Gfx &h, const char *script = "wait 60\nshot a\n")
+Picture shown(Gfx &h)
 {
-    std::map<std::string, Picture> shots = run_script(h, script);
+    std::map<std::string, Picture> shots = run_script(h, "wait 60\nshot a\n");
     EXPECT_EQ(h.m->fatal, 0u) << h.m->fatal_msg;
     EXPECT_EQ(h.long_at(R_READY), 1u);
     EXPECT_GE(h.long_at(R_FRAMES), 2u) << "the View has not been shown for a whole frame";
     return shots["a"];
 }
 
-const std::vector<uint16_t> grey = {0x000, 0x111, 0x222, 0x333, 0x444, 0x555, 0x666, 0x777,
-                                    0x888, 0x999, 0xAAA, 0xBBB, 0xCCC, 0xDDD, 0xEEE, 0xFFF};
-const std::vector<uint16_t> warm = {0x200, 0xF00, 0xF80, 0xFF0, 0x840, 0xC60, 0xFA8, 0x420};
-
 TEST(GfxPictures, FivePlaneViewPort)
 {
     Gfx h;
     h.guest(guest_hle_gfx_display, guest_hle_gfx_display_size);
     Picture got = shown(h);
-    expect_picture(got, expected_picture(h));
+    expect_same(got, expected_picture(h));
     EXPECT_EQ(distinct(got), 32);
 
     // LoadView(NULL) blanks the next frame: colour 0 everywhere.
@@ -1047,15 +934,9 @@ TEST(GfxPictures, TwoViewPortsStackedWithTheirOwnPalettesAndDepths)
 {
     Gfx h;
     h.guest(guest_hle_gfx_display, guest_hle_gfx_display_size);
-    std::vector<uint16_t> bright(grey);
-    bright[0] = 0x013;
-    describe(h, {
-                    {0, 0, 320, 100, 320, 100, 3, 0, 0, 0, 8, 0x1111, warm},
-                    // Scrolled inside a larger BitMap, 16 pixels in from the left.
-                    {16, 104, 320, 150, 352, 170, 4, 0, 16, 10, 16, 0x7777, bright},
-                });
+    describe(h, stacked());
     Picture got = shown(h);
-    expect_picture(got, expected_picture(h));
+    expect_same(got, expected_picture(h));
     EXPECT_EQ(got[320 * 110 + 5], rgb(0x013)) << "the second ViewPort's border";
 }
 
@@ -1063,11 +944,9 @@ TEST(GfxPictures, ExtraHalfBriteViewPort)
 {
     Gfx h;
     h.guest(guest_hle_gfx_display, guest_hle_gfx_display_size);
-    std::vector<uint16_t> palette;
-    for (int i = 0; i < 32; i++) palette.push_back((uint16_t)(0x0F0F ^ (0x111 * (i % 16)) ^ (i >= 16 ? 0xF00 : 0)));
-    describe(h, {{0, 0, 320, 256, 320, 256, 6, 0x0080, 0, 0, 32, 0x4242, palette}});
+    describe(h, halfbrite());
     Picture got = shown(h);
-    expect_picture(got, expected_picture(h));
+    expect_same(got, expected_picture(h));
     EXPECT_GT(distinct(got), 32) << "the half-bright colours show";
 }
 
@@ -1075,36 +954,20 @@ TEST(GfxPictures, UserCopperListMergedIntoAViewPort)
 {
     Gfx h;
     h.guest(guest_hle_gfx_ucop, guest_hle_gfx_ucop_size);
-    // tests/guest/hle_gfx_ucop.s: its ViewPort's top line is 44.
     Picture got = shown(h);
-    expect_picture(got, expected_picture(h, {
-                                                {44 + 64, 0, 0x0F00},
-                                                {44 + 64, 1, 0x00F0},
-                                                {44 + 128, 0, 0x000F},
-                                                {44 + 220, 2, 0x0FF0},
-                                                {44 + 240, 0, 0x0FFF},
-                                            }));
+    expect_same(got, expected_picture(h, ucop_changes));
 }
 
 TEST(GfxPictures, RefusedModesStopTheGuest)
 {
-    struct Case {
-        uint16_t modes;
-        uint16_t depth;
-        const char *message;
-    } cases[] = {
-        {0x8000, 4, "MakeVPort: ViewPort modes 0x8000 are not implemented"},  // HIRES
-        {0x0004, 4, "MakeVPort: ViewPort modes 0x0004 are not implemented"},  // LACE
-        {0x0800, 6, "MakeVPort: ViewPort modes 0x0800 are not implemented"},  // HAM
-        {0x0400, 4, "MakeVPort: ViewPort modes 0x0400 are not implemented"},  // DUALPF
-        {0x0480, 6, "MakeVPort: ViewPort modes 0x0480 are not implemented"},
-        {0x4080, 5, "MakeVPort: EXTRA_HALFBRITE with 5 bitplanes"},
-    };
-    for (const Case &c : cases) {
+    std::vector<Refusal> cases(std::begin(refused_modes), std::end(refused_modes));
+    cases.push_back({0x0480, 6, "MakeVPort: ViewPort modes 0x0480 are not implemented"});
+    cases.push_back({0x4080, 5, "MakeVPort: EXTRA_HALFBRITE with 5 bitplanes"});
+    for (const Refusal &c : cases) {
         SCOPED_TRACE(c.message);
         Gfx h;
         h.guest(guest_hle_gfx_display, guest_hle_gfx_display_size);
-        describe(h, {{0, 0, 320, 64, 320, 64, c.depth, c.modes, 0, 0, 16, 1, grey}});
+        describe(h, with_modes(c.modes, c.depth));
         run_script(h, "wait 60\n");
         EXPECT_STREQ(h.m->fatal_msg, c.message);
         EXPECT_EQ(h.long_at(R_READY), 0u);
