@@ -47,9 +47,9 @@ enum : uint32_t {
 // Copper instructions as longwords, the first word in the upper half.
 constexpr uint32_t COP_WAIT_LINE255_END = 0xFFDFFFFE;  // past the 8-bit vertical position
 constexpr uint32_t COP_END = 0xFFFFFFFE;
-constexpr uint64_t CPR_MAXCOUNT_MAX = 0xFFFF;         // a View's list in longwords, at most
 constexpr uint32_t COP_WAIT_MASKS = 0x0001FFFE;        // horizontal 0, full comparison
 constexpr int COP_LINE_WRAP = 255;                     // the last line an 8-bit WAIT reaches directly
+constexpr uint64_t CPR_MAXCOUNT_MAX = 0xFFFF;          // a View's list in longwords: MaxCount is a word
 
 // What MakeVPort writes into the display registers.
 constexpr int BPLCON0_BPU_SHIFT = 12;
@@ -66,8 +66,8 @@ constexpr uint32_t COPINIT_SPRITE_LOW = HLE_COPINIT + 14;
 constexpr uint32_t COPINIT_SPRITE_STRIDE = 8;
 
 constexpr uint32_t SETCHIPREV_BEST = 0xFFFFFFFF;
-constexpr uint8_t CHIPREV_AGA = 0x1F;       // ChipRevBits0 with every AGA bit
-constexpr uint8_t MEMTYPE_AGA = 3;          // double-CAS chip memory, fetch mode 3
+constexpr uint8_t CHIPREV_AGA = 0x1F;       // ChipRevBits0: every chip up to AGA's Alice and Lisa
+constexpr uint8_t MEMTYPE_AGA = 3;          // a 32-bit bus with double CAS: four times the bandwidth
 
 constexpr uint32_t RASTPORT_CLEARED = 78;   // up to and including the two reserved longwords
 constexpr uint32_t LOG_KEY_LOADVIEW_NULL = LOG_KEY_GRAPHICS + 0xDE;
@@ -304,7 +304,7 @@ void hle_gfx_mrgcop(Machine *m, uint32_t view)
         hle_w32(m, view + V_LOFCPRLIST, cpr);
     }
     // Three longwords to spare, so a list that grows a little keeps its
-    // place. MaxCount is a word: a longer list could not be given back.
+    // place. A list longer than MaxCount can say could not be given back.
     uint32_t list = hle_r32(m, cpr + CPR_START);
     uint32_t capacity = hle_r16(m, cpr + CPR_MAXCOUNT);
     if (!list || capacity < n + 3) {
