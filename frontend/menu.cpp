@@ -218,6 +218,15 @@ int scale_to(float dp)
 // file is replaced whenever that changes, so a test can find a button to
 // click and see that a text is drawn where the pixels say.
 
+void record_rect(const char *what, const std::string &name, ImVec2 a, ImVec2 b)
+{
+    if (!d.layout_path) return;
+    char line[64];
+    std::snprintf(line, sizeof line, "\t%ld %ld %ld %ld\n", std::lround(a.x), std::lround(a.y), std::lround(b.x - a.x),
+                  std::lround(b.y - a.y));
+    d.layout += std::string(what) + "\t" + name + line;
+}
+
 void record(const char *what, const std::string &name)
 {
     if (!d.layout_path || !ImGui::IsItemVisible()) return;
@@ -227,19 +236,7 @@ void record(const char *what, const std::string &name)
     a = ImVec2(std::fmax(a.x, clip_a.x), std::fmax(a.y, clip_a.y));
     b = ImVec2(std::fmin(b.x, clip_b.x), std::fmin(b.y, clip_b.y));
     if (b.x <= a.x || b.y <= a.y) return;
-    char line[64];
-    std::snprintf(line, sizeof line, "\t%d %d %d %d\n", static_cast<int>(a.x), static_cast<int>(a.y),
-                  static_cast<int>(b.x - a.x), static_cast<int>(b.y - a.y));
-    d.layout += std::string(what) + "\t" + name + line;
-}
-
-void record_rect(const char *what, const std::string &name, ImVec2 a, ImVec2 b)
-{
-    if (!d.layout_path) return;
-    char line[64];
-    std::snprintf(line, sizeof line, "\t%d %d %d %d\n", static_cast<int>(a.x), static_cast<int>(a.y),
-                  static_cast<int>(b.x - a.x), static_cast<int>(b.y - a.y));
-    d.layout += std::string(what) + "\t" + name + line;
+    record_rect(what, name, a, b);
 }
 
 void write_layout()
@@ -301,11 +298,12 @@ bool button(const std::string &label, ButtonKind kind = PLAIN, const char *id = 
 }
 
 // A row: the label in its bold column, then a column for the rest; call
-// row_end after the rest.
-void row_begin(const std::string &label, FontId font = BOLD, float label_dp = LABEL_W)
+// row_end after the rest. A label beside buttons sits on their text's line.
+void row_begin(const std::string &label, bool beside_buttons = false, FontId font = BOLD, float label_dp = LABEL_W)
 {
     float x = ImGui::GetCursorPosX();
     ImGui::PushFont(d.fonts[font]);
+    if (beside_buttons) ImGui::AlignTextToFramePadding();
     ImGui::PushTextWrapPos(x + px(label_dp));
     ImGui::TextUnformatted(label.c_str());
     ImGui::PopTextWrapPos();
@@ -322,12 +320,27 @@ void row_end()
     d.scope.clear();
 }
 
+// Buttons side by side in a row's column, going on below when the next one
+// does not fit.
+struct Flow {
+    float end = ImGui::GetCursorScreenPos().x + px(STATE_W);
+    bool first = true;
+
+    void next(const std::string &label)
+    {
+        float width = ImGui::CalcTextSize(label.c_str()).x + 2 * ImGui::GetStyle().FramePadding.x;
+        if (!first && ImGui::GetItemRectMax().x + px(4) + width <= end) ImGui::SameLine(0, px(4));
+        first = false;
+    }
+};
+
 // A row of one value's choices; the index of the one clicked, or -1.
 int toggle(const std::vector<std::string> &choices, int chosen)
 {
     int clicked = -1;
+    Flow flow;
     for (size_t i = 0; i < choices.size(); i++) {
-        if (i > 0) ImGui::SameLine(0, px(4));
+        flow.next(choices[i]);
         ImGui::PushID(static_cast<int>(i));
         if (button(choices[i], static_cast<int>(i) == chosen ? CHOSEN : PLAIN)) clicked = static_cast<int>(i);
         ImGui::PopID();
@@ -344,7 +357,7 @@ void page_items(const std::vector<PageItem> &items, FontId body, FontId bold, fl
         } else if (it.kind == GAME_MENU_PARAGRAPH) {
             text(it.text, body, TEXT, width_dp);
         } else {
-            row_begin(it.text, bold, key_dp);
+            row_begin(it.text, false, bold, key_dp);
             text(it.action, body, TEXT, width_dp - key_dp - COLUMN_GAP);
             row_end();
         }
@@ -406,7 +419,7 @@ void disks_page(MenuModel &m)
     for (size_t i = 0; i < m.drives.size(); i++) {
         const DriveRow &drive = m.drives[i];
         ImGui::PushID(static_cast<int>(i));
-        row_begin(drive.name);
+        row_begin(drive.name, m.booted);
         if (!m.booted) {
             text(drive.disk);
         } else {
@@ -471,7 +484,7 @@ void hacks_page(MenuModel &m)
         bool mismatch = hack.status == "mismatch";
         ImGui::PushID(static_cast<int>(i));
         if (mismatch) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.5f);  // greyed: it does nothing on this disk
-        row_begin(hack.label);
+        row_begin(hack.label, true);
         int clicked = toggle(hack.type == "choice" ? hack.choices : std::vector<std::string>{"original", "modern"},
                              hack.value);
         if (clicked >= 0) menu_event::choose("hack", static_cast<int>(i), clicked);
@@ -493,18 +506,24 @@ void controls_page(MenuModel &m)
     for (size_t i = 0; i < m.commands.size(); i++) {
         const CommandRow &command = m.commands[i];
         ImGui::PushID(static_cast<int>(i));
-        row_begin(command.label);
+        row_begin(command.label, true);
+        Flow flow;
         for (size_t k = 0; k < command.keys.size(); k++) {
+            std::string chip = command.keys[k].name + " ×";
+            flow.next(chip);
             ImGui::PushID(static_cast<int>(k));
-            if (button(command.keys[k].name + " ×")) menu_event::unbind_key(command.keys[k].input);
+            if (button(chip)) menu_event::unbind_key(command.keys[k].input);
             ImGui::PopID();
-            ImGui::SameLine(0, px(4));
         }
         if (m.binding == static_cast<int>(i)) {
-            text(std::string("Press a key") + (command.pad ? " or a controller button" : "") + " (Esc cancels)", BODY,
-                 LIGHT);
-        } else if (button("Add key…")) {
-            menu_event::bind_key(static_cast<int>(i));
+            std::string waiting = std::string("Press a key") + (command.pad ? " or a controller button" : "") +
+                                  " (Esc cancels)";
+            flow.next(waiting);
+            ImGui::AlignTextToFramePadding();
+            text(waiting, BODY, LIGHT);
+        } else {
+            flow.next("Add key…");
+            if (button("Add key…")) menu_event::bind_key(static_cast<int>(i));
         }
         row_end();
         ImGui::PopID();
@@ -526,7 +545,7 @@ void settings_page(MenuModel &m)
     for (size_t i = 0; i < m.settings.size(); i++) {
         const OptionRow &setting = m.settings[i];
         ImGui::PushID(static_cast<int>(i));
-        row_begin(setting.label);
+        row_begin(setting.label, true);
         int clicked = toggle(setting.type == "choice" ? setting.choices : std::vector<std::string>{"off", "on"},
                              setting.value);
         if (clicked >= 0) menu_event::choose("setting", static_cast<int>(i), clicked);
