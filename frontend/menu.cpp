@@ -97,15 +97,13 @@ GLuint load_texture(const char *name)
 {
     const MenuFile *file = menu_file(name);
     if (!file) {
-        std::printf("menu: no image %s\n", name);
-        std::fflush(stdout);
+        std::fprintf(stderr, "menu: no image %s\n", name);
         return 0;
     }
     int w = 0, h = 0, channels = 0;
     stbi_uc *pixels = stbi_load_from_memory(file->bytes, static_cast<int>(file->size), &w, &h, &channels, 4);
     if (!pixels) {
-        std::printf("menu: cannot load %s: %s\n", name, stbi_failure_reason());
-        std::fflush(stdout);
+        std::fprintf(stderr, "menu: cannot load %s: %s\n", name, stbi_failure_reason());
         return 0;
     }
     for (int i = 0; i < w * h; i++) {
@@ -137,6 +135,12 @@ void premultiplied_blend(const ImDrawList *, const ImDrawCmd *)
 // ---------------------------------------------------------------------------
 // Fonts and style, built for one dp ratio.
 
+// A face's size in whole pixels; never below one, however narrow the window.
+float face_pixels(float size_dp, float dp)
+{
+    return std::fmax(1.0f, std::round(size_dp * dp));
+}
+
 // 0, or -1 with the message naming the face that failed.
 int build_fonts(float dp)
 {
@@ -149,17 +153,15 @@ int build_fonts(float dp)
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;  // the embedded bytes stay where they are
         d.fonts[i] = file ? io.Fonts->AddFontFromMemoryTTF(const_cast<uint8_t *>(file->bytes), static_cast<int>(file->size),
-                                                          std::round(FACES[i].size * dp), &config, GLYPHS)
+                                                          face_pixels(FACES[i].size, dp), &config, GLYPHS)
                           : nullptr;
         if (!d.fonts[i]) {
-            std::printf("menu: cannot load %s\n", FACES[i].file);
-            std::fflush(stdout);
+            std::fprintf(stderr, "menu: cannot load %s\n", FACES[i].file);
             return -1;
         }
     }
     if (!io.Fonts->Build()) {
-        std::printf("menu: cannot load %s\n", FACES[BODY].file);
-        std::fflush(stdout);
+        std::fprintf(stderr, "menu: cannot load %s\n", FACES[BODY].file);
         return -1;
     }
     io.FontDefault = d.fonts[BODY];
@@ -607,10 +609,11 @@ void draw_welcome(MenuModel &m, float top)
     ImGui::PopFont();
     d.welcome_min = ImGui::GetWindowPos();
     d.welcome_max = ImVec2(d.welcome_min.x + ImGui::GetWindowSize().x, d.welcome_min.y + ImGui::GetWindowSize().y);
-    d.welcome_drawn = true;
+    // A panel that sizes itself to its content is measured, not drawn, in the frame it appears.
+    d.welcome_drawn = !ImGui::IsWindowAppearing();
     ImGui::End();
     ImGui::PopStyleVar(4);
-    record_rect("welcome", "", d.welcome_min, d.welcome_max);
+    if (d.welcome_drawn) record_rect("welcome", "", d.welcome_min, d.welcome_max);
 }
 
 void draw_panel(MenuModel &m, ImVec2 size)
@@ -730,8 +733,7 @@ int sdl_menu_init(SDL_Window *window, Machine *m)
 
     menu.context = ImGui::CreateContext();
     if (!menu.context) {
-        std::printf("menu: cannot load %s\n", "Dear ImGui");
-        std::fflush(stdout);
+        std::fprintf(stderr, "menu: cannot load %s\n", "Dear ImGui");
         return -1;
     }
     ImGuiIO &io = ImGui::GetIO();
@@ -739,8 +741,7 @@ int sdl_menu_init(SDL_Window *window, Machine *m)
     io.LogFilename = nullptr;
     io.BackendPlatformName = "embercove_sdl3";
     if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
-        std::printf("menu: cannot load %s\n", "the renderer");
-        std::fflush(stdout);
+        std::fprintf(stderr, "menu: cannot load %s\n", "the renderer");
         return -1;
     }
     int pw = 0, ph = 0;
