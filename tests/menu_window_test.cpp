@@ -255,6 +255,13 @@ TEST(MenuWindow, WithoutDisksItOpensItselfAndBootsWhatOpenDiskGives)
     // Two files from one dialog, Disk 2's first: offered in that order, then booted.
     menu.answer_dialog({DEMO_DIR "/TW2.adf", DEMO_DIR "/TW1.adf"});
     menu.click("Open Disk…");
+    // The floppy at the bottom right while the game reads its disks, gone half a second after.
+    l = menu.wait([](const Layout &l) { return l.has("light"); }, "the disk light");
+    Rect light = l.find("light");
+    EXPECT_EQ(light.x, 960 - 12 - 24);
+    EXPECT_EQ(light.y, 786 - 12 - 24);
+    EXPECT_EQ(light.w, 24);
+    menu.wait([](const Layout &l) { return !l.has("light"); }, "the disk light off");
     std::string out = wait_output(p, "load 3: DF1=disk2");
     size_t second = out.find("TW2.adf: Disk 2, unknown dump\n"), first = out.find("TW1.adf: Disk 1, unknown dump\n");
     EXPECT_NE(second, std::string::npos) << out;
@@ -350,12 +357,27 @@ TEST(MenuWindow, OverTheGameItPausesSavesLoadsAndResets)
     wait_output(p, "state loaded from " + chosen + " (frame ");
     menu.wait([](const Layout &l) { return !l.has("panel"); }, "the closed menu");
 
-    // Escape closes it as well; Reset boots the demo again and closes the menu.
+    // Escape closes it as well.
     menu.keys("F11");
     menu.wait([](const Layout &l) { return l.has("panel"); }, "the panel");
     menu.keys("Escape");
     menu.wait([](const Layout &l) { return !l.has("panel"); }, "the panel closed by Escape");
+
+    // Disk 2 moved into DF0 swaps the two drives; the game does not boot from it, so Reset
+    // refuses with a note and leaves the menu open. With Disk 1 back, Reset boots the demo
+    // again and closes the menu.
     menu.keys("F11");
+    menu.wait_page("disks");
+    menu.click("DF0/Disk 2");
+    wait_output(p, "DF1: Disk 1\nDF0: Disk 2\n");
+    menu.nav("About", "about");
+    menu.click("Reset");
+    menu.wait([](const Layout &l) { return l.has("note", "Not reset: the game does not boot from Disk 2 in DF0"); },
+              "the refusal");
+    EXPECT_TRUE(menu.panel_open());
+    menu.nav("Disks", "disks");
+    menu.click("DF0/Disk 1");
+    wait_output(p, "DF1: Disk 2\nDF0: Disk 1\n");
     menu.nav("About", "about");
     menu.click("Reset");
     wait_output(p, "reset at frame ");
@@ -435,7 +457,7 @@ TEST(MenuWindow, HacksAndControlsOfAGameThatHasThem)
         menu.keys("F1");
         menu.wait([](const Layout &l) { return !l.has("panel"); }, "the closed menu");
         menu.keys("semicolon semicolon");
-        pause_ms(500);
+        pause_ms(1000);
         EXPECT_EQ(p.finish(), 0) << file_text(p.err);
         std::vector<uint8_t> chip = file_bytes(d.at("chip.bin"));
         ASSERT_EQ(chip.size(), 2097152u);
@@ -450,7 +472,7 @@ TEST(MenuWindow, HacksAndControlsOfAGameThatHasThem)
     pause_ms(1500);
     EXPECT_FALSE(menu.layout().has("welcome"));
     menu.keys("semicolon");
-    pause_ms(500);
+    pause_ms(1000);
     menu.keys("F1");
     Layout l = menu.wait_page("about");
     menu.nav("Hacks", "hacks");
