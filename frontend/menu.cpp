@@ -67,7 +67,7 @@ constexpr ImWchar GLYPHS[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018, 0x201D, 0x
 enum ButtonKind { PLAIN, PRIMARY, CHOSEN, PILL, PILL_CURRENT };
 
 // What the drawing keeps between frames.
-struct Draw {
+struct Drawing {
     float dp = 0;  // the ratio the fonts and the style were built for
     ImFont *fonts[FONT_COUNT] = {};
     GLuint floppy = 0;
@@ -81,11 +81,11 @@ struct Draw {
     std::string layout, layout_written, scope;
 };
 
-Draw d;
+Drawing ui;
 
 float px(float dp)
 {
-    return dp * d.dp;
+    return dp * ui.dp;
 }
 
 // ---------------------------------------------------------------------------
@@ -152,10 +152,10 @@ int build_fonts(float dp)
         const MenuFile *file = menu_file(FACES[i].file);
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;  // the embedded bytes stay where they are
-        d.fonts[i] = file ? io.Fonts->AddFontFromMemoryTTF(const_cast<uint8_t *>(file->bytes), static_cast<int>(file->size),
+        ui.fonts[i] = file ? io.Fonts->AddFontFromMemoryTTF(const_cast<uint8_t *>(file->bytes), static_cast<int>(file->size),
                                                           face_pixels(FACES[i].size, dp), &config, GLYPHS)
                           : nullptr;
-        if (!d.fonts[i]) {
+        if (!ui.fonts[i]) {
             std::fprintf(stderr, "menu: cannot load %s\n", FACES[i].file);
             return -1;
         }
@@ -164,7 +164,7 @@ int build_fonts(float dp)
         std::fprintf(stderr, "menu: cannot load %s\n", FACES[BODY].file);
         return -1;
     }
-    io.FontDefault = d.fonts[BODY];
+    io.FontDefault = ui.fonts[BODY];
     return 0;
 }
 
@@ -205,10 +205,10 @@ void build_style(float dp)
 // A new ratio rebuilds the fonts at their new pixel sizes, and the style.
 int scale_to(float dp)
 {
-    if (std::fabs(dp - d.dp) < 0.001f) return 0;
+    if (std::fabs(dp - ui.dp) < 0.001f) return 0;
     if (build_fonts(dp) != 0) return -1;
     build_style(dp);
-    d.dp = dp;
+    ui.dp = dp;
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     return ImGui_ImplOpenGL3_CreateFontsTexture() ? 0 : -1;
 }
@@ -222,16 +222,16 @@ int scale_to(float dp)
 
 void record_rect(const char *what, const std::string &name, ImVec2 a, ImVec2 b)
 {
-    if (!d.layout_path) return;
+    if (!ui.layout_path) return;
     char line[64];
     std::snprintf(line, sizeof line, "\t%ld %ld %ld %ld\n", std::lround(a.x), std::lround(a.y), std::lround(b.x - a.x),
                   std::lround(b.y - a.y));
-    d.layout += std::string(what) + "\t" + name + line;
+    ui.layout += std::string(what) + "\t" + name + line;
 }
 
 void record(const char *what, const std::string &name)
 {
-    if (!d.layout_path || !ImGui::IsItemVisible()) return;
+    if (!ui.layout_path || !ImGui::IsItemVisible()) return;
     ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     // Only the part inside the window's clip rectangle can be seen or clicked.
     ImVec2 clip_a = ImGui::GetWindowDrawList()->GetClipRectMin(), clip_b = ImGui::GetWindowDrawList()->GetClipRectMax();
@@ -243,10 +243,10 @@ void record(const char *what, const std::string &name)
 
 void write_layout()
 {
-    if (!d.layout_path || d.layout == d.layout_written) return;
-    std::string tmp = std::string(d.layout_path) + ".tmp";
-    if (SDL_SaveFile(tmp.c_str(), d.layout.data(), d.layout.size()) && std::rename(tmp.c_str(), d.layout_path) == 0)
-        d.layout_written = d.layout;
+    if (!ui.layout_path || ui.layout == ui.layout_written) return;
+    std::string tmp = std::string(ui.layout_path) + ".tmp";
+    if (SDL_SaveFile(tmp.c_str(), ui.layout.data(), ui.layout.size()) && std::rename(tmp.c_str(), ui.layout_path) == 0)
+        ui.layout_written = ui.layout;
 }
 
 // ---------------------------------------------------------------------------
@@ -254,7 +254,7 @@ void write_layout()
 
 void text(const std::string &s, FontId font = BODY, uint32_t c = TEXT, float wrap_dp = 0)
 {
-    ImGui::PushFont(d.fonts[font]);
+    ImGui::PushFont(ui.fonts[font]);
     ImGui::PushStyleColor(ImGuiCol_Text, colour(c));
     float wrap = wrap_dp > 0 ? ImGui::GetCursorPosX() + px(wrap_dp) : 0.0f;
     ImGui::PushTextWrapPos(wrap);
@@ -295,7 +295,7 @@ bool button(const std::string &label, ButtonKind kind = PLAIN, const char *id = 
     bool clicked = ImGui::Button(imgui_label.c_str());
     if (pill) ImGui::PopStyleVar();
     ImGui::PopStyleColor(colours);
-    record("button", d.scope + label);
+    record("button", ui.scope + label);
     return clicked;
 }
 
@@ -304,7 +304,7 @@ bool button(const std::string &label, ButtonKind kind = PLAIN, const char *id = 
 void row_begin(const std::string &label, bool beside_buttons = false, FontId font = BOLD, float label_dp = LABEL_W)
 {
     float x = ImGui::GetCursorPosX();
-    ImGui::PushFont(d.fonts[font]);
+    ImGui::PushFont(ui.fonts[font]);
     if (beside_buttons) ImGui::AlignTextToFramePadding();
     ImGui::PushTextWrapPos(x + px(label_dp));
     ImGui::TextUnformatted(label.c_str());
@@ -313,13 +313,13 @@ void row_begin(const std::string &label, bool beside_buttons = false, FontId fon
     record("text", label);
     ImGui::SameLine(x + px(label_dp + COLUMN_GAP));
     ImGui::BeginGroup();
-    d.scope = label + "/";
+    ui.scope = label + "/";
 }
 
 void row_end()
 {
     ImGui::EndGroup();
-    d.scope.clear();
+    ui.scope.clear();
 }
 
 // Buttons side by side in a row's column, going on below when the next one
@@ -579,7 +579,7 @@ float draw_banner(const MenuModel &m, ImVec2 size)
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(px(16), px(8)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
     ImGui::Begin("##banner", nullptr, OVERLAY | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs);
-    text(m.banner, BODY, TEXT, size.x / d.dp - 32);
+    text(m.banner, BODY, TEXT, size.x / ui.dp - 32);
     float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
     ImGui::End();
     ImGui::PopStyleVar(2);
@@ -588,18 +588,18 @@ float draw_banner(const MenuModel &m, ImVec2 size)
 
 void draw_welcome(MenuModel &m, float top)
 {
-    d.welcome_drawn = false;
+    ui.welcome_drawn = false;
     if (!m.welcome_on || m.open) return;
     ImGui::SetNextWindowPos(ImVec2(px(WELCOME_MARGIN), top + px(WELCOME_MARGIN)));
     ImGui::SetNextWindowSizeConstraints(ImVec2(px(WELCOME_W), 0), ImVec2(px(WELCOME_W), FLT_MAX));
     ImGui::PushStyleColor(ImGuiCol_Border, colour(WELCOME_BORDER));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(px(14), px(12)));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, std::fmax(1.0f, std::round(d.dp)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, std::fmax(1.0f, std::round(ui.dp)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, px(6));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(px(8), px(5)));
     ImGui::Begin("##welcome", nullptr, OVERLAY | ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::PopStyleColor();
-    ImGui::PushFont(d.fonts[SMALL]);
+    ImGui::PushFont(ui.fonts[SMALL]);
     page_items(m.welcome, SMALL, SMALL_BOLD, 90, WELCOME_W - 28);
     ImGui::Dummy(ImVec2(0, px(2)));
     ImGui::Checkbox("Remember", &m.welcome_remember);
@@ -607,13 +607,13 @@ void draw_welcome(MenuModel &m, float top)
     ImGui::SameLine(px(WELCOME_W - 14) - ImGui::CalcTextSize("Close").x - 2 * ImGui::GetStyle().FramePadding.x);
     if (button("Close")) menu_event::welcome_close();
     ImGui::PopFont();
-    d.welcome_min = ImGui::GetWindowPos();
-    d.welcome_max = ImVec2(d.welcome_min.x + ImGui::GetWindowSize().x, d.welcome_min.y + ImGui::GetWindowSize().y);
+    ui.welcome_min = ImGui::GetWindowPos();
+    ui.welcome_max = ImVec2(ui.welcome_min.x + ImGui::GetWindowSize().x, ui.welcome_min.y + ImGui::GetWindowSize().y);
     // A panel that sizes itself to its content is measured, not drawn, in the frame it appears.
-    d.welcome_drawn = !ImGui::IsWindowAppearing();
+    ui.welcome_drawn = !ImGui::IsWindowAppearing();
     ImGui::End();
     ImGui::PopStyleVar(4);
-    if (d.welcome_drawn) record_rect("welcome", "", d.welcome_min, d.welcome_max);
+    if (ui.welcome_drawn) record_rect("welcome", "", ui.welcome_min, ui.welcome_max);
 }
 
 void draw_panel(MenuModel &m, ImVec2 size)
@@ -638,9 +638,9 @@ void draw_panel(MenuModel &m, ImVec2 size)
     std::vector<std::string> pages = menu_nav_pages(m);
     for (size_t i = 0; i < pages.size(); i++) {
         if (i > 0) ImGui::SameLine(0, px(6));
-        d.scope = "nav/";
+        ui.scope = "nav/";
         if (button(page_title(pages[i]), pages[i] == m.page ? PILL_CURRENT : PILL)) menu_event::show_page(pages[i].c_str());
-        d.scope.clear();
+        ui.scope.clear();
     }
 
     ImGui::SetCursorPos(ImVec2(px(PANEL_PADDING), px(PAGE_TOP)));
@@ -649,7 +649,7 @@ void draw_panel(MenuModel &m, ImVec2 size)
         ImGui::SetScrollY(0);
         menu.scroll_top = false;
     }
-    if (d.layout_path) d.layout += "page\t" + m.page + "\n";
+    if (ui.layout_path) ui.layout += "page\t" + m.page + "\n";
     // The page may not be one the nav bar offers (a test asks for it): it is drawn all the same.
     if (m.page == "disks") disks_page(m);
     else if (m.page == "hacks") hacks_page(m);
@@ -665,7 +665,7 @@ void draw_panel(MenuModel &m, ImVec2 size)
 void draw_notes(const MenuModel &m, ImVec2 size, float top)
 {
     ImDrawList *list = ImGui::GetForegroundDrawList();
-    ImFont *font = d.fonts[SMALL];
+    ImFont *font = ui.fonts[SMALL];
     float y = top + px(NOTE_MARGIN), w = px(NOTE_W), pad_x = px(12), pad_y = px(8);
     float x = size.x - px(NOTE_MARGIN) - w;
     for (const NoteRow &n : m.notes) {
@@ -673,7 +673,7 @@ void draw_notes(const MenuModel &m, ImVec2 size, float top)
         ImVec2 a(x, y), b(x + w, y + text_size.y + 2 * pad_y);
         list->AddRectFilled(a, b, colour32(SURFACE, n.opacity), px(6));
         list->AddRect(a, b, colour32(n.error ? ERROR_BORDER : WELCOME_BORDER, n.opacity), px(6), 0,
-                      std::fmax(1.0f, std::round(d.dp)));
+                      std::fmax(1.0f, std::round(ui.dp)));
         list->AddText(font, font->FontSize, ImVec2(x + pad_x, y + pad_y), colour32(n.error ? ERROR_TEXT : TEXT, n.opacity),
                       n.text.c_str(), nullptr, w - 2 * pad_x);
         record_rect("note", n.text, a, b);
@@ -683,7 +683,7 @@ void draw_notes(const MenuModel &m, ImVec2 size, float top)
 
 void draw_light(const MenuModel &m, ImVec2 size)
 {
-    if (!m.disk_light || !d.floppy) return;
+    if (!m.disk_light || !ui.floppy) return;
     ImDrawList *list = ImGui::GetForegroundDrawList();
     float s = px(LIGHT_SIZE);
     ImVec2 b(size.x - px(LIGHT_MARGIN), size.y - px(LIGHT_MARGIN)), a(b.x - s, b.y - s);
@@ -691,7 +691,7 @@ void draw_light(const MenuModel &m, ImVec2 size)
     ImU32 tint = IM_COL32(191, 191, 191, 191);
     static_assert(static_cast<int>(LIGHT_OPACITY * 255 + 0.5f) == 191);
     list->AddCallback(premultiplied_blend, nullptr);
-    list->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(d.floppy)), a, b, ImVec2(0, 0), ImVec2(1, 1), tint);
+    list->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(ui.floppy)), a, b, ImVec2(0, 0), ImVec2(1, 1), tint);
     list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     record_rect("light", "", a, b);
 }
@@ -728,8 +728,8 @@ int sdl_menu_init(SDL_Window *window, Machine *m)
     menu.def = &game_def;
     menu.pages = sdl_menu_game;
     menu.panel = menu_panel_colour(sdl_menu_game_panel);
-    d = Draw{};
-    d.layout_path = SDL_getenv("EMBERCOVE_TEST_MENU");
+    ui = Drawing{};
+    ui.layout_path = SDL_getenv("EMBERCOVE_TEST_MENU");
 
     menu.context = ImGui::CreateContext();
     if (!menu.context) {
@@ -747,8 +747,8 @@ int sdl_menu_init(SDL_Window *window, Machine *m)
     int pw = 0, ph = 0;
     SDL_GetWindowSizeInPixels(window, &pw, &ph);
     if (scale_to(menu_dp_ratio(SDL_GetWindowDisplayScale(window), pw)) != 0) return -1;
-    d.floppy = load_texture("floppy.png");
-    d.last_ticks = SDL_GetTicks();
+    ui.floppy = load_texture("floppy.png");
+    ui.last_ticks = SDL_GetTicks();
 
     menu_constants(&menu);
     menu_options_refresh(&menu);
@@ -759,8 +759,8 @@ int sdl_menu_init(SDL_Window *window, Machine *m)
 void sdl_menu_quit()
 {
     if (!menu.context) return;
-    if (d.floppy) glDeleteTextures(1, &d.floppy);
-    d.floppy = 0;
+    if (ui.floppy) glDeleteTextures(1, &ui.floppy);
+    ui.floppy = 0;
     if (ImGui::GetIO().BackendRendererUserData) ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(menu.context);
     menu.context = nullptr;
@@ -807,23 +807,23 @@ void sdl_menu_event(const SDL_Event *e)
     ImGuiIO &io = ImGui::GetIO();
     float ratio = pixel_ratio(menu.window);
     switch (e->type) {
-    case SDL_EVENT_MOUSE_MOTION: d.mouse = ImVec2(e->motion.x * ratio, e->motion.y * ratio); break;
+    case SDL_EVENT_MOUSE_MOTION: ui.mouse = ImVec2(e->motion.x * ratio, e->motion.y * ratio); break;
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
     case SDL_EVENT_MOUSE_BUTTON_UP: {
         int i = mouse_index(e->button.button);
         if (i < 0) break;
-        d.mouse = ImVec2(e->button.x * ratio, e->button.y * ratio);
-        d.held[i] = e->type == SDL_EVENT_MOUSE_BUTTON_DOWN;
-        if (d.held[i]) d.pressed[i] = true;
+        ui.mouse = ImVec2(e->button.x * ratio, e->button.y * ratio);
+        ui.held[i] = e->type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+        if (ui.held[i]) ui.pressed[i] = true;
         break;
     }
     case SDL_EVENT_MOUSE_WHEEL:
         io.MouseWheel += e->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e->wheel.y : e->wheel.y;
         io.MouseWheelH += e->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e->wheel.x : e->wheel.x;
         break;
-    case SDL_EVENT_WINDOW_MOUSE_LEAVE: d.mouse = ImVec2(-FLT_MAX, -FLT_MAX); break;
+    case SDL_EVENT_WINDOW_MOUSE_LEAVE: ui.mouse = ImVec2(-FLT_MAX, -FLT_MAX); break;
     case SDL_EVENT_WINDOW_FOCUS_LOST:
-        for (bool &held : d.held) held = false;
+        for (bool &held : ui.held) held = false;
         break;
     default: break;
     }
@@ -832,9 +832,9 @@ void sdl_menu_event(const SDL_Event *e)
 int sdl_menu_welcome_hover()
 {
     const MenuModel &m = menu.model;
-    if (!m.welcome_on || m.open || !d.welcome_drawn) return 0;
-    return d.mouse.x >= d.welcome_min.x && d.mouse.x < d.welcome_max.x && d.mouse.y >= d.welcome_min.y &&
-           d.mouse.y < d.welcome_max.y;
+    if (!m.welcome_on || m.open || !ui.welcome_drawn) return 0;
+    return ui.mouse.x >= ui.welcome_min.x && ui.mouse.x < ui.welcome_max.x && ui.mouse.y >= ui.welcome_min.y &&
+           ui.mouse.y < ui.welcome_max.y;
 }
 
 void sdl_menu_notify(const char *text, int level)
@@ -873,16 +873,16 @@ void sdl_menu_render(SDL_Window *window)
     ImGuiIO &io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(pw), static_cast<float>(ph));
     io.DisplayFramebufferScale = ImVec2(1, 1);
-    io.DeltaTime = static_cast<float>(now > d.last_ticks ? now - d.last_ticks : 1) / 1000.0f;
-    d.last_ticks = now;
-    io.MousePos = d.mouse;
+    io.DeltaTime = static_cast<float>(now > ui.last_ticks ? now - ui.last_ticks : 1) / 1000.0f;
+    ui.last_ticks = now;
+    io.MousePos = ui.mouse;
     for (int i = 0; i < 3; i++) {
-        io.MouseDown[i] = d.held[i] || d.pressed[i];
-        d.pressed[i] = false;
+        io.MouseDown[i] = ui.held[i] || ui.pressed[i];
+        ui.pressed[i] = false;
     }
-    d.layout.clear();
+    ui.layout.clear();
     if (!shows_anything(m)) {
-        d.welcome_drawn = false;
+        ui.welcome_drawn = false;
         io.MouseWheel = io.MouseWheelH = 0;
         write_layout();
         return;

@@ -252,6 +252,15 @@ TEST(MenuWindow, WithoutDisksItOpensItselfAndBootsWhatOpenDiskGives)
     menu.keep_shot("disks-without-disks");
     EXPECT_GT(text_pixels(c, l.find("text", "missing, needed to start")), 50);
 
+    // A dialog that fails is reported on standard error, and nothing else happens.
+    menu.answer_dialog({"!no file dialog service"});
+    menu.click("Open Disk…");
+    bool reported = false;
+    for (int i = 0; i < 100 && !reported; i++, pause_ms(50))
+        reported = file_text(p.err).find("file dialog: no file dialog service\n") != std::string::npos;
+    EXPECT_TRUE(reported) << file_text(p.err);
+    EXPECT_EQ(menu.layout().page(), "disks");
+
     // Two files from one dialog, Disk 2's first: offered in that order, then booted.
     menu.answer_dialog({DEMO_DIR "/TW2.adf", DEMO_DIR "/TW1.adf"});
     menu.click("Open Disk…");
