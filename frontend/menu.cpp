@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <stb/stb_image.h>
 
@@ -625,6 +626,7 @@ void draw_panel(MenuModel &m, ImVec2 size)
     ImGui::SetNextWindowSize(ImVec2(w, h));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(menu.panel));
     ImGui::Begin("##panel", nullptr, OVERLAY);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());  // over the banner, as the panel comes later
     ImGui::PopStyleColor();
     record_rect("panel", "", at, ImVec2(at.x + w, at.y + h));
 
