@@ -1,7 +1,7 @@
 # The command line, the headless and window runs, the services both run modes
-# share, screenshots, the menu's interface and the desktop entry.
+# share, screenshots and the desktop entry; menu.cmake adds the menu.
 add_library(embercove_cli STATIC ${CMAKE_CURRENT_LIST_DIR}/cli.cpp ${CMAKE_CURRENT_LIST_DIR}/png.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window.cpp ${CMAKE_CURRENT_LIST_DIR}/menu.cpp ${CMAKE_CURRENT_LIST_DIR}/desktop.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/window.cpp ${CMAKE_CURRENT_LIST_DIR}/desktop.cpp)
 target_include_directories(embercove_cli PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(embercove_cli PUBLIC embercove_disks embercove_video embercove_stereo embercove_input stb
   SDL3::SDL3)

@@ -1,7 +1,7 @@
-// The in-game menu as the window run sees it. This layer keeps the menu's
-// interface and its requests (action events, notes, messages) while the menu
-// itself is not drawn yet: it never opens, draws nothing and prints nothing
-// of its own (the report callbacks print their lines themselves).
+// The in-game menu as the window run sees it: drawn over the game picture
+// every frame (banner, welcome panel, notes, disk light and, when open, the
+// panel with its pages), fed the window's events, and asking the window run
+// for the actions it cannot carry out itself through action events.
 #pragma once
 
 #include <cstdint>

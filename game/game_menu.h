@@ -10,10 +10,16 @@ inline constexpr uint32_t GAME_MENU_HEADING = 0;
 inline constexpr uint32_t GAME_MENU_PARAGRAPH = 1;
 inline constexpr uint32_t GAME_MENU_ROW = 2;  // drawn like the menu's label-and-state rows
 
+// When an item is shown: always, or only for games where it applies.
+inline constexpr uint32_t GAME_MENU_ALWAYS = 0;
+inline constexpr uint32_t GAME_MENU_IF_STATE_KEYS = 1;  // F5 and F9 are the quick-state keys
+inline constexpr uint32_t GAME_MENU_IF_JOYSTICK = 2;    // the game reads a joystick
+
 struct GameMenuItem {
     uint32_t kind;
     const char *text;    // the heading or paragraph; for a row, the key
     const char *action;  // for a row, what the key does; else null
+    uint32_t when = GAME_MENU_ALWAYS;
 };
 
 struct GameMenuPage {

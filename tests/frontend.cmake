@@ -71,3 +71,33 @@ endif()
 add_executable(frontend_desktop_test ${CMAKE_CURRENT_LIST_DIR}/frontend_desktop_test.cpp)
 target_link_libraries(frontend_desktop_test PRIVATE embercove_cli GTest::gtest_main)
 gtest_discover_tests(frontend_desktop_test)
+
+# The menu's model without a window: note, banner and disk-light timing, the
+# scale rule, the pages a game gets and what the refreshes fill in.
+add_executable(frontend_menu_test ${CMAKE_CURRENT_LIST_DIR}/frontend_menu_test.cpp)
+target_link_libraries(frontend_menu_test PRIVATE embercove_cli adf_builder GTest::gtest_main)
+gtest_discover_tests(frontend_menu_test)
+
+# The menu in the real program's window under Xvfb, one CTest test per case so
+# that they run side by side; a test build of the program brings a game with
+# hacks, a joystick port and commands of its own.
+add_executable(menutest ${CMAKE_SOURCE_DIR}/frontend/main.cpp ${CMAKE_CURRENT_LIST_DIR}/menu_game.cpp)
+target_link_libraries(menutest PRIVATE embercove_cli)
+add_executable(menu_window_test ${CMAKE_CURRENT_LIST_DIR}/menu_window_test.cpp)
+target_link_libraries(menu_window_test PRIVATE GTest::gtest_main)
+target_include_directories(menu_window_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(menu_window_test PRIVATE TILTWORKSAGA_BIN="$<TARGET_FILE:tiltworksaga>"
+                                                    MENUTEST_BIN="$<TARGET_FILE:menutest>"
+                                                    DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+add_dependencies(menu_window_test tiltworksaga menutest demo_disks)
+if(XVFB_RUN)
+  foreach(case WithoutDisksItOpensItselfAndBootsWhatOpenDiskGives OverTheGameItPausesSavesLoadsAndResets
+               HacksAndControlsOfAGameThatHasThem)
+    add_test(NAME menu_window.${case}
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:menu_window_test>
+                     --gtest_filter=MenuWindow.${case})
+    if(EMBERCOVE_SANITIZE)
+      set_tests_properties(menu_window.${case} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
+  endforeach()
+endif()
