@@ -65,6 +65,7 @@ static void stop(Machine *m, int x)
 static uint32_t take(AudioChannel *ch, uint32_t i)
 {
     const uint32_t n = queued(ch);
+    if (i >= n) return 0;
     const uint32_t request = ch->writes[i];
     for (uint32_t k = i; k + 1 < n; k++) ch->writes[k] = ch->writes[k + 1];
     ch->writes[n - 1] = 0;
