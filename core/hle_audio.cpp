@@ -118,10 +118,13 @@ static void start(Machine *m, int x)
 // the next write's sample goes into the registers for the next block start.
 // Checked wherever one of those conditions may have come about: the block
 // interrupt, a gapless change of writes, a write queued late, ADCMD_FINISH.
+// While a block interrupt is pending, Paula has begun a block that is not
+// counted yet: the interrupt decides then.
 static void chain_next(Machine *m, int x)
 {
     AudioChannel *ch = &m->hle.audio.channels[x];
     if (ch->next_loaded || queued(ch) < 2) return;
+    if (hle_r16(m, HLE_CUSTOM + INTREQR) & int_bit(x)) return;
     const uint32_t cycles = hle_r16(m, ch->writes[0] + IOA_CYCLES);
     const bool last = ch->finish_pending || (cycles != 0 && ch->cycles_done == cycles);
     if (!last || (hle_r8(m, ch->writes[1] + IO_FLAGS) & ADIOF_PERVOL)) return;
@@ -408,6 +411,7 @@ void hle_audio_interrupt(Machine *m, int channel)
     if (ch->finish_pending) {
         // A first block that has only just begun is not the end of a cycle.
         if (old != 0) finish(m, x);
+        else chain_next(m, x);
         return;
     }
     if (cycles == 0) return;  // for ever

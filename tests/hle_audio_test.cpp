@@ -387,6 +387,26 @@ TEST(AudioWrite, ChainingKeepsUpWithWritesQueuedLateAndRunsOfOneCycle)
     EXPECT_EQ(d.queue(0), std::vector<uint32_t>{w[3]});
 }
 
+TEST(AudioWrite, AWriteQueuedWhileABlockInterruptIsPendingIsLeftToTheInterrupt)
+{
+    // With interrupts disabled, say, Paula may have begun the block after the
+    // last cycle before the device counted it: a chain now would come after
+    // a repetition of the old write and be counted a block early.
+    Device d;
+    const uint16_t key = d.allocate(0, {1});
+    const uint32_t a = d.write(1, 1, key, 1);
+    ASSERT_EQ(hle_audio_io(d.m, a), 0);
+    d.block(0);
+    mem_write16(d.m, 0xDFF09C, 0x8080);  // the next block has begun
+    const uint32_t b = d.write(2, 1, key, 1, 0);
+    ASSERT_EQ(hle_audio_io(d.m, b), 0);
+    EXPECT_EQ(d.paula(0).lc, Device::SAMPLE + 0x100);
+    d.block(0);
+    EXPECT_TRUE(d.replied(a));
+    EXPECT_EQ(d.paula(0).lc, Device::SAMPLE + 0x200);
+    EXPECT_EQ(d.m->paula.intreq, aud_int(0));  // b starts over
+}
+
 TEST(AudioWrite, AWriteWithItsOwnPeriodAndVolumeStartsWithARestart)
 {
     Device d;
