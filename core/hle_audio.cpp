@@ -287,7 +287,7 @@ static void per_channel(Machine *m, uint32_t ioreq, uint16_t command)
 
 // CMD_WRITE plays on the lowest channel of io_Unit: queued, and started at
 // once when it is the only one. 1 = refused (done), 0 = queued.
-static int write(Machine *m, uint32_t ioreq)
+static int queue_write(Machine *m, uint32_t ioreq)
 {
     const uint32_t unit = hle_r32(m, ioreq + IO_UNIT) & CHANNEL_BITS;
     int x = 0;
@@ -338,7 +338,7 @@ int hle_audio_io(Machine *m, uint32_t ioreq)
     const uint16_t command = hle_r16(m, ioreq + IO_COMMAND);
     switch (command) {
     case ADCMD_ALLOCATE: allocate(m, ioreq); break;
-    case AUD_CMD_WRITE: return write(m, ioreq);
+    case AUD_CMD_WRITE: return queue_write(m, ioreq);
     case AUD_CMD_RESET:
     case AUD_CMD_FLUSH:
     case ADCMD_FREE:
@@ -394,7 +394,8 @@ void hle_audio_abort(Machine *m, uint32_t ioreq)
 }
 
 // Runs at every block start of the channel: counts the playing write's
-// cycles and ends it when they are done.
+// cycles and ends it when they are done. Hot path (every block of every
+// playing channel): a few register and request accesses, nothing per sample.
 void hle_audio_interrupt(Machine *m, int channel)
 {
     if ((unsigned)channel >= (unsigned)AUDIO_CHANNELS) return;
