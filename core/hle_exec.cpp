@@ -10,6 +10,7 @@
 
 #include "amiga.h"
 #include "custom_regs.h"
+#include "hle_audio.h"
 #include "hle_disk.h"
 #include "hle_dos.h"
 #include "hle_input.h"
@@ -141,7 +142,7 @@ struct DeviceRoute {
 constexpr DeviceRoute device_routes[] = {
     {HLE_TRACKDISK_BASE, hle_td_io, nullptr, nullptr},
     {HLE_INPUT_BASE, hle_input_io, nullptr, nullptr},
-    {HLE_AUDIO_BASE, nullptr, nullptr, nullptr},      // hle_audio_io, hle_audio_abort, hle_audio_open
+    {HLE_AUDIO_BASE, hle_audio_io, hle_audio_abort, hle_audio_open},
     {HLE_TIMER_BASE, hle_timer_io, hle_timer_abort, nullptr},
     {HLE_KEYBOARD_BASE, hle_kbd_io, nullptr, nullptr},
 };

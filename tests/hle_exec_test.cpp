@@ -1325,9 +1325,9 @@ TEST(ExecFailure, EveryFatalMessage)
              hle_new_list(h.m, DATA + 20, 5);
              h.m->cpu.a[0] = DATA;
          }},
-        {"I/O on device 0xC03924, which this runtime does not provide", 456,
+        {"I/O on device 0xC034A4, which this runtime does not provide", 456,
          [](Exec &h) {
-             h.put32(DATA + 20, 0xC03924);  // audio.device: no device code yet
+             h.put32(DATA + 20, 0xC034A4);  // expansion.library, a stub: no device code
              h.m->cpu.a[1] = DATA;
          }},
         {"I/O on device 0x123456, which this runtime does not provide", 462,
@@ -1406,7 +1406,7 @@ TEST(ExecFailure, EveryFatalMessage)
         {"OpenDevice(\"input.device\", unit 1) is not implemented", 444, open_device("input.device", 1)},
         {"OpenDevice(\"timer.device\", unit 5) is not implemented", 444, open_device("timer.device", 5)},
         {"OpenDevice(\"keyboard.device\", unit 1) is not implemented", 444, open_device("keyboard.device", 1)},
-        {"OpenDevice(\"audio.device\", unit 0) is not implemented", 444, open_device("audio.device", 0)},
+        {"OpenDevice(\"Audio.device\", unit 0) is not implemented", 444, open_device("Audio.device", 0)},
         {"OpenDevice(\"Trackdisk.device\", unit 0) is not implemented", 444, open_device("Trackdisk.device", 0)},
         {"OpenDevice(\"serial.device\", unit 4294967295) is not implemented", 444,
          open_device("serial.device", 0xFFFFFFFF)},
