@@ -171,15 +171,7 @@ int hle_td_call(Machine *m, uint32_t offset)
 {
     CpuState *c = &m->cpu;
     switch (offset) {
-    case LVO_BEGIN_IO: {
-        uint32_t ioreq = c->a[1];
-        if (hle_td_io(m, ioreq) < 0) return 0;
-        if (hle_r8(m, ioreq + IO_FLAGS) & IOF_QUICK) return 0;
-        hle_w8(m, ioreq + LN_TYPE, NT_REPLYMSG);
-        uint32_t port = hle_r32(m, ioreq + MN_REPLYPORT);
-        if (port) hle_put_msg(m, port, ioreq);
-        return 0;
-    }
+    case LVO_BEGIN_IO: hle_device_begin_io(m, c->a[1], hle_td_io); return 0;
     case LVO_ABORT_IO: c->d[0] = 0; return 0;
     default: return -1;
     }

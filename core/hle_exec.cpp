@@ -684,6 +684,17 @@ int hle_begin_io(Machine *m, uint32_t ioreq)
     return 1;
 }
 
+// Unlike ReplyMsg, the devices' own BeginIO marks a request replied even
+// when it has no reply port.
+void hle_device_begin_io(Machine *m, uint32_t ioreq, HleDeviceIo io)
+{
+    if (io(m, ioreq) <= 0) return;  // stopped, or queued: the device replies later
+    if (hle_r8(m, ioreq + IO_FLAGS) & IOF_QUICK) return;
+    hle_w8(m, ioreq + LN_TYPE, NT_REPLYMSG);
+    uint32_t port = hle_r32(m, ioreq + MN_REPLYPORT);
+    if (port) hle_put_msg(m, port, ioreq);
+}
+
 int32_t hle_exec_io_done(Machine *m, uint32_t ioreq)
 {
     uint32_t port = hle_r32(m, ioreq + MN_REPLYPORT);

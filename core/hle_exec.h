@@ -51,6 +51,10 @@ void hle_reply_msg(Machine *m, uint32_t message);
 // runtime serves it (fatal), 0 = queued, the device replies later, 1 = done
 // (replied to its port unless IOF_QUICK is set).
 int hle_begin_io(Machine *m, uint32_t ioreq);
+// A device's own BeginIO vector: the request to `io`; a request done at
+// once is marked NT_REPLYMSG and put on its reply port, if it has one,
+// unless IOF_QUICK is set.
+void hle_device_begin_io(Machine *m, uint32_t ioreq, HleDeviceIo io);
 // A finished request: taken off its reply port when it was put there; the
 // result is io_Error, sign-extended.
 int32_t hle_exec_io_done(Machine *m, uint32_t ioreq);

@@ -196,7 +196,7 @@ int hle_timer_call(Machine *m, uint32_t offset)
     switch (offset) {
     // A program may call the device's own BeginIO and AbortIO (as the
     // usual link-library BeginIO does) instead of exec's SendIO and AbortIO.
-    case LVO_BEGIN_IO: hle_begin_io(m, c->a[1]); return 0;
+    case LVO_BEGIN_IO: hle_device_begin_io(m, c->a[1], hle_timer_io); return 0;
     case LVO_ABORT_IO:
         hle_timer_abort(m, c->a[1]);
         c->d[0] = 0;
