@@ -442,6 +442,19 @@ static void draw_due(Machine *m)
 // ---------------------------------------------------------------------------
 // Bitplane DMA.
 
+// `words` big-endian words from chip address pt, wrapping within chip RAM.
+// Hot path: a run that does not wrap is read straight from the array, which
+// the compiler turns into wide loads and byte swaps.
+static void read_plane(const Machine *m, uint16_t *row, uint32_t pt, int words)
+{
+    if (pt + 2 * (uint32_t)words <= MEM_CHIP_DMA_MASK + 2) {
+        const uint8_t *src = m->chip + pt;
+        for (int w = 0; w < words; w++) row[w] = (uint16_t)(src[2 * w] << 8 | src[2 * w + 1]);
+        return;
+    }
+    for (int w = 0; w < words; w++) row[w] = mem_chip16(m, pt + 2 * (uint32_t)w);
+}
+
 // The whole line's bitplane data, taken at the first position that reaches
 // the fetch start, with the registers as they stand then.
 static void fetch_line(Machine *m, int hpos)
@@ -480,7 +493,7 @@ static void fetch_line(Machine *m, int hpos)
         uint32_t pt = d->bplpt[p];
         if (u.words > 1 && pt % align != 0)
             amiga_log_once(m, KEY_PLANE_ALIGN, ALIGN_MESSAGE, "bitplane", pt, (int)align);
-        for (int w = 0; w < words; w++) row[w] = mem_chip16(m, pt + 2 * (uint32_t)w);
+        read_plane(m, row, pt, words);
         d->bplpt[p] = (pt + 2 * (uint32_t)words) & MEM_CHIP_DMA_MASK;
     }
     bool hires = is_hires(d);
