@@ -131,6 +131,43 @@ static void area_blit(Machine *m, BlitState *bs, Minterm minterm, int rows, int 
     uint16_t any = 0;
     const int last = words - 1;
 
+    if (!use_a && !use_b && !use_c && !fill) {
+        // No source is read (a clear or a fill with a constant): the words of
+        // every row after the first repeat, so two rows are computed and the
+        // rest only stored.
+        uint16_t pattern[2][64];
+        for (int r = 0; r < 2; r++) {
+            for (int w = 0; w < words; w++) {
+                uint32_t a = adat;
+                if (w == 0) a &= fwm;
+                if (w == last) a &= lwm;
+                uint32_t sa, sb;
+                if (Desc) {
+                    sa = (a << 16 | prev_a) >> (16 - ash);
+                    sb = ((uint32_t)bdat << 16 | prev_b) >> (16 - bsh);
+                } else {
+                    sa = (prev_a << 16 | a) >> ash;
+                    sb = (prev_b << 16 | bdat) >> bsh;
+                }
+                prev_a = a;
+                prev_b = bdat;
+                pattern[r][w] = minterm(sa, sb, cdat);
+                if (r == 0 || rows > 1) any |= pattern[r][w];
+            }
+        }
+        for (int row = 0; row < rows; row++) {
+            const uint16_t *d = pattern[row == 0 ? 0 : 1];
+            if (use_d) {
+                for (int w = 0; w < words; w++) {
+                    mem_chip_write16(m, pd, d[w]);
+                    pd += step;
+                }
+                pd += dmod;
+            }
+        }
+        rows = 0;  // the loop below has nothing left to do
+    }
+
     for (int row = 0; row < rows; row++) {
         unsigned carry = (con1 & BC1F_FCI) ? 1 : 0;
         for (int w = 0; w < words; w++) {

@@ -37,8 +37,9 @@ constexpr int LINE_END_X = 456;      // drawing stops before this lores position
 constexpr int RUN_MAX = LINE_END_X - DENISE_FIRST_X;  // lores positions in one run, at most
 constexpr int CHUNK_BYTES = (2 * RUN_MAX / 16 + 3) * 16;  // index bytes for a run's words
 
-// SPREAD[b]: the eight bits of b as eight bytes of 0 or 1, leftmost pixel
-// (bit 7) in the lowest-addressed byte.
+// SPREAD[p][b]: the eight bits of b as eight bytes with bit p set or clear,
+// leftmost pixel (bit 7) in the lowest-addressed byte: one plane's
+// contribution to eight index bytes, ready to be ORed in.
 constexpr uint64_t spread(unsigned b)
 {
     uint64_t v = 0;
@@ -50,10 +51,11 @@ constexpr uint64_t spread(unsigned b)
 }
 
 struct SpreadTable {
-    uint64_t v[256];
+    uint64_t v[DENISE_PLANES][256];
     constexpr SpreadTable() : v()
     {
-        for (unsigned b = 0; b < 256; b++) v[b] = spread(b);
+        for (int p = 0; p < DENISE_PLANES; p++)
+            for (unsigned b = 0; b < 256; b++) v[p][b] = spread(b) << p;
     }
 };
 constexpr SpreadTable SPREAD;
@@ -187,6 +189,8 @@ static int floor16(int v)
 
 // Converts fetched words w0..w1-1 of planes First, First + Step, ... into one
 // index byte per pixel, 16 per word; words outside the fetch give zeros.
+// Hot path: the plane loop is unrolled and each plane's byte is one lookup
+// of its pre-shifted table.
 template <int First, int Step>
 static void planar_to_chunky(const DeniseState *d, int w0, int w1, uint8_t *out)
 {
@@ -194,14 +198,26 @@ static void planar_to_chunky(const DeniseState *d, int w0, int w1, uint8_t *out)
     for (int w = w0; w < w1; w++, out += 16) {
         uint64_t left = 0, right = 0;
         if (w >= 0 && w < words) {
+#pragma GCC unroll 8
             for (int p = First; p < DENISE_PLANES; p += Step) {
                 unsigned v = d->plane_words[p][w];
-                left |= SPREAD.v[v >> 8] << p;
-                right |= SPREAD.v[v & 0xFF] << p;
+                left |= SPREAD.v[p][v >> 8];
+                right |= SPREAD.v[p][v & 0xFF];
             }
         }
         std::memcpy(out, &left, 8);
         std::memcpy(out + 8, &right, 8);
+    }
+}
+
+// Lores colours: each index gives both hires pixels of its position, stored
+// as one 64-bit word (the two halves are equal, so byte order does not matter).
+static void paint_lores(uint32_t *out, const uint8_t *pf, int n, const uint32_t *pal, int am)
+{
+    for (int k = 0; k < n; k++) {
+        uint64_t c = pal[pf[k] ^ am];
+        c |= c << 32;
+        std::memcpy(out + 2 * k, &c, 8);
     }
 }
 
@@ -257,7 +273,7 @@ static bool draw_playfield(DeniseState *d, int i0, int i1, uint8_t *pf)
         else for (int k = 0; k < n; k++) out[2 * k] = out[2 * k + 1] = denise_colour(d, pf[k], true);
     } else {
         if (hires) for (int k = 0; k < n; k++) out[k] = pal[pf[k] ^ am];
-        else for (int k = 0; k < n; k++) out[2 * k] = out[2 * k + 1] = pal[pf[k] ^ am];
+        else paint_lores(out, pf, n, pal, am);
     }
     return hires;
 }
@@ -442,6 +458,19 @@ static void draw_due(Machine *m)
 // ---------------------------------------------------------------------------
 // Bitplane DMA.
 
+// `words` big-endian words from chip address pt, wrapping within chip RAM.
+// Hot path: a run that does not wrap is read straight from the array, which
+// the compiler turns into wide loads and byte swaps.
+static void read_plane(const Machine *m, uint16_t *row, uint32_t pt, int words)
+{
+    if (pt + 2 * (uint32_t)words <= MEM_CHIP_DMA_MASK + 2) {
+        const uint8_t *src = m->chip + pt;
+        for (int w = 0; w < words; w++) row[w] = (uint16_t)(src[2 * w] << 8 | src[2 * w + 1]);
+        return;
+    }
+    for (int w = 0; w < words; w++) row[w] = mem_chip16(m, pt + 2 * (uint32_t)w);
+}
+
 // The whole line's bitplane data, taken at the first position that reaches
 // the fetch start, with the registers as they stand then.
 static void fetch_line(Machine *m, int hpos)
@@ -480,7 +509,7 @@ static void fetch_line(Machine *m, int hpos)
         uint32_t pt = d->bplpt[p];
         if (u.words > 1 && pt % align != 0)
             amiga_log_once(m, KEY_PLANE_ALIGN, ALIGN_MESSAGE, "bitplane", pt, (int)align);
-        for (int w = 0; w < words; w++) row[w] = mem_chip16(m, pt + 2 * (uint32_t)w);
+        read_plane(m, row, pt, words);
         d->bplpt[p] = (pt + 2 * (uint32_t)words) & MEM_CHIP_DMA_MASK;
     }
     bool hires = is_hires(d);

@@ -106,11 +106,34 @@ void paula_dmacon_changed(Machine *m, uint16_t old_dmacon)
     }
 }
 
+// Quotients of the frame average: the divisor is the frame's colour clocks
+// (73 or 74; at most 74 unless a run was cut short), so it is taken from a
+// table of reciprocals. For a dividend below 2^33 and a divisor up to 128,
+// (x * ceil(2^40 / d)) >> 40 is exactly x / d.
+static constexpr int RECIPROCALS = 128;
+struct ReciprocalTable {
+    uint64_t r[RECIPROCALS + 1];
+    constexpr ReciprocalTable() : r()
+    {
+        for (uint64_t d = 1; d <= RECIPROCALS; d++) r[d] = ((uint64_t{1} << 40) + d - 1) / d;
+    }
+};
+static constexpr ReciprocalTable RECIPROCAL;
+
+// x / count truncated toward zero, as the C++ division gives it.
+static int32_t divide(int32_t x, int32_t count)
+{
+    if (count < 1 || count > RECIPROCALS) return x / count;
+    uint64_t magnitude = x < 0 ? (uint64_t)-(int64_t)x : (uint64_t)x;
+    int32_t q = (int32_t)((magnitude * RECIPROCAL.r[count]) >> 40);
+    return x < 0 ? -q : q;
+}
+
 // Averages one side's mix over the frame (box filter), runs the two low-pass
 // stages and saturates to 16 bits.
 static int16_t output_side(int32_t sum, int32_t count, int32_t *stage1, int32_t *stage2)
 {
-    int32_t x = ((2 * sum) / count) * 256;
+    int32_t x = divide(2 * sum, count) * 256;
     *stage1 += (int32_t)(((int64_t)x - *stage1) * LOWPASS_1 >> 16);
     *stage2 += (int32_t)(((int64_t)*stage1 - *stage2) * LOWPASS_2 >> 16);
     if (*stage2 > 8388607) return 32767;
@@ -130,12 +153,26 @@ static void produce_frame(Machine *m)
     m->mix_count = 0;
 }
 
-// One colour clock as the hardware steps it: each playing channel counts down
-// its period and takes its next byte when it runs out (fetching the next word
-// after the low byte), then the mix and the resampler advance.
-static void colour_clock(Machine *m)
+// The channels' contribution to one colour clock of the left and right mix.
+struct Mix {
+    int32_t left, right;
+};
+
+static Mix channel_mix(const PaulaChannel *ch)
+{
+    return {volume(&ch[0]) * ch[0].sample + volume(&ch[3]) * ch[3].sample,
+            volume(&ch[2]) * ch[2].sample + volume(&ch[1]) * ch[1].sample};
+}
+
+// One colour clock at which some channel takes its next byte or a frame is
+// due, as the hardware steps it: each playing channel counts down its period
+// and takes its next byte when it runs out (fetching the next word after the
+// low byte), then the mix and the resampler advance. Returns the mix from
+// this clock on.
+static Mix event_clock(Machine *m, Mix mix)
 {
     PaulaState *p = &m->paula;
+    bool taken = false;
     for (int n = 0; n < PAULA_CHANNELS; n++) {
         PaulaChannel *c = &p->channels[n];
         if (!c->on) continue;
@@ -143,6 +180,7 @@ static void colour_clock(Machine *m)
             c->period_left -= 1;
             continue;
         }
+        taken = true;
         c->period_left = effective_period(c->per);
         if (c->phase == 0) {
             c->sample = (int8_t)(c->word >> 8);
@@ -152,9 +190,9 @@ static void colour_clock(Machine *m)
             if (++c->phase == 2) fetch(m, n);
         }
     }
-    const PaulaChannel *ch = p->channels;
-    m->mix_left += volume(&ch[0]) * ch[0].sample + volume(&ch[3]) * ch[3].sample;
-    m->mix_right += volume(&ch[2]) * ch[2].sample + volume(&ch[1]) * ch[1].sample;
+    if (taken) mix = channel_mix(p->channels);
+    m->mix_left += mix.left;
+    m->mix_right += mix.right;
     m->mix_count += 1;
     if (p->rate_acc + PAULA_RATE <= RATE_LAST) {
         p->rate_acc += PAULA_RATE;
@@ -162,6 +200,7 @@ static void colour_clock(Machine *m)
         p->rate_acc = p->rate_acc + PAULA_RATE - PAULA_COLOUR_CLOCK;
         produce_frame(m);
     }
+    return mix;
 }
 
 uint64_t paula_due(const Machine *m)
@@ -183,15 +222,18 @@ uint64_t paula_due(const Machine *m)
 }
 
 // Hot path, 3.5 million colour clocks a second, mostly in calls of one or two
-// clocks (one per CPU instruction): between two events (a channel taking its
-// next byte, an output frame) every clock adds the same mix, so the quiet
-// clocks are added in one step and only an event's own clock is stepped
-// exactly; stopped channels cost one test.
+// clocks (one per scheduler segment): between two events (a channel taking
+// its next byte, an output frame) every clock adds the same mix, so the quiet
+// clocks are added in one step, only an event's own clock is stepped exactly,
+// and the mix is recomputed only when a byte was taken; stopped channels cost
+// one test.
 void paula_audio_run(Machine *m, uint64_t colour_clocks)
 {
     PaulaState *p = &m->paula;
     PaulaChannel *ch = p->channels;
-    while (colour_clocks > 0) {
+    if (colour_clocks == 0) return;
+    Mix mix = channel_mix(ch);
+    for (;;) {
         // The next event's clock, counted from 1: at most one output frame
         // away, so a quiet stretch is at most 73 clocks.
         uint32_t due = p->rate_acc <= RATE_LAST ? (RATE_LAST - p->rate_acc) / PAULA_RATE + 1 : 1;
@@ -202,19 +244,17 @@ void paula_audio_run(Machine *m, uint64_t colour_clocks)
         uint32_t quiet = due - 1;
         if (colour_clocks < due) quiet = (uint32_t)colour_clocks;  // no event in this call
         if (quiet > 0) {
-            int32_t mix_l = volume(&ch[0]) * ch[0].sample + volume(&ch[3]) * ch[3].sample;
-            int32_t mix_r = volume(&ch[2]) * ch[2].sample + volume(&ch[1]) * ch[1].sample;
             for (int n = 0; n < PAULA_CHANNELS; n++) {
                 if (ch[n].on) ch[n].period_left -= quiet;
             }
-            m->mix_left += (int32_t)quiet * mix_l;
-            m->mix_right += (int32_t)quiet * mix_r;
+            m->mix_left += (int32_t)quiet * mix.left;
+            m->mix_right += (int32_t)quiet * mix.right;
             m->mix_count += (int32_t)quiet;
             p->rate_acc += quiet * PAULA_RATE;
             colour_clocks -= quiet;
             if (colour_clocks == 0) return;
         }
-        colour_clock(m);
-        colour_clocks -= 1;
+        mix = event_clock(m, mix);
+        if (--colour_clocks == 0) return;
     }
 }
