@@ -56,6 +56,9 @@ constexpr uint32_t BLTCLEAR_ROWS = 1u << 1;     // D0 is rows (high word) x byte
 constexpr uint32_t BLTCLEAR_FILL = 1u << 2;     // D1's high word is a fill value (V36)
 constexpr int MINTERM_FIRST_BIT = 4;            // minterm bit 4 + 2s + d: the blitter's A input is 1
 constexpr uint32_t CHIP_BYTE_MASK = AMIGA_CHIP_SIZE - 1;
+// Text positions beyond this many pixels from the origin lie off every bitmap
+// (a row holds at most 65535 x 8 pixels, a Layer moves it by at most 32768).
+constexpr int TEXT_X_FAR = 1 << 24;
 // A region operation splits each rectangle into at most four and may add one.
 constexpr int REGION_WORK_MAX = 4 * DRAW_RECTS_MAX + 1;
 
@@ -681,10 +684,10 @@ int draw_glyph(Machine *m, uint32_t font, uint8_t ch, uint32_t *location, int *k
 
 // The sum of advance, kerning and spacing over the string; false when the
 // step limit stopped the machine.
-bool text_width(Machine *m, uint32_t rastport, uint32_t font, uint32_t string, int count, int *width)
+bool text_width(Machine *m, uint32_t rastport, uint32_t font, uint32_t string, int count, int64_t *width)
 {
     int spacing = r16s(m, rastport + RP_TXSPACING);
-    int total = 0;
+    int64_t total = 0;
     for (int i = 0; i < count; i++) {
         if (!hle_step(m)) return false;
         uint32_t location;
@@ -698,7 +701,7 @@ bool text_width(Machine *m, uint32_t rastport, uint32_t font, uint32_t string, i
 
 uint32_t text_length(Machine *m, uint32_t rastport, uint32_t string, int16_t count)
 {
-    int width = 0;
+    int64_t width = 0;
     if (count > 0 && !text_width(m, rastport, hle_r32(m, rastport + RP_FONT), string, count, &width)) return 0;
     return (uint16_t)width;
 }
@@ -725,11 +728,11 @@ void text(Machine *m, uint32_t rastport, uint32_t string, int16_t count)
     uint32_t ysize = hle_r16(m, font + TF_YSIZE);
     int top = cp_y - (int)hle_r16(m, font + TF_BASELINE);
     if (mode & JAM2) {
-        int total;
+        int64_t total;
         if (!text_width(m, rastport, font, string, count, &total)) return;
         if (ysize && total > 0)
-            fill_rect(m, &t, cp_x + t.x_off, top + t.y_off, cp_x + total - 1 + t.x_off, top + (int)ysize - 1 + t.y_off,
-                      hle_r8(m, rastport + RP_BGPEN), false, t.mask, true);
+            fill_rect(m, &t, cp_x + t.x_off, top + t.y_off, (int)std::min<int64_t>(cp_x + total - 1, TEXT_X_FAR) + t.x_off,
+                      top + (int)ysize - 1 + t.y_off, hle_r8(m, rastport + RP_BGPEN), false, t.mask, true);
     }
 
     uint32_t pen = hle_r8(m, rastport + RP_FGPEN);
@@ -737,7 +740,7 @@ void text(Machine *m, uint32_t rastport, uint32_t string, int16_t count)
     int spacing = r16s(m, rastport + RP_TXSPACING);
     uint32_t data = hle_r32(m, font + TF_CHARDATA);
     uint32_t modulo = hle_r16(m, font + TF_MODULO);
-    int x = cp_x;
+    int64_t x = cp_x;
     for (int i = 0; i < count; i++) {
         if (!hle_step(m)) return;
         uint32_t location;
@@ -745,7 +748,7 @@ void text(Machine *m, uint32_t rastport, uint32_t string, int16_t count)
         int advance = draw_glyph(m, font, hle_r8(m, string + (uint32_t)i), &location, &kerning);
         x += kerning;
         uint32_t offset = location >> 16, width = location & 0xFFFF;
-        if (ysize && width) {
+        if (ysize && width && x > -TEXT_X_FAR && x < TEXT_X_FAR) {
             if (!charge(m, (uint64_t)ysize * width)) return;
             for (uint32_t r = 0; r < ysize; r++) {
                 int y = top + (int)r;
@@ -754,7 +757,8 @@ void text(Machine *m, uint32_t rastport, uint32_t string, int16_t count)
                 uint32_t row = data + r * modulo;
                 for (uint32_t j = 0; j < width; j++) {
                     uint32_t bit = offset + j;
-                    if (hle_r8(m, row + (bit >> 3)) & (0x80 >> (bit & 7))) draw_pixel(m, &t, x + (int)j, y, pen, complement);
+                    if (hle_r8(m, row + (bit >> 3)) & (0x80 >> (bit & 7)))
+                        draw_pixel(m, &t, (int)x + (int)j, y, pen, complement);
                 }
             }
         }
