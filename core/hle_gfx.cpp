@@ -10,6 +10,7 @@
 
 #include "amiga.h"
 #include "custom_regs.h"
+#include "hle_draw.h"
 #include "hle_exec.h"
 #include "sched.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 // graphics.library's vectors served here, by the magnitude of their offsets.
 enum : uint32_t {
+    LVO_BLT_BITMAP = 30,
     LVO_LOAD_RGB4 = 192,
     LVO_INIT_RAST_PORT = 198,
     LVO_INIT_VPORT = 204,
@@ -554,8 +556,7 @@ int wait_tof(Machine *m)
 
 }  // namespace
 
-// The drawing vectors are not served here; every offset without a case
-// reports itself as not implemented.
+// Every offset without a case here goes to the drawing vectors.
 int hle_gfx_call(Machine *m, uint32_t offset)
 {
     CpuState *c = &m->cpu;
@@ -606,6 +607,11 @@ int hle_gfx_call(Machine *m, uint32_t offset)
         if (!m->fatal) d[0] = rev;
         return 0;
     }
-    default: return -1;
+    // Drawing.
+    case LVO_BLT_BITMAP:
+        d[0] = hle_draw_blt_bitmap(m, a[0], (int16_t)d[0], (int16_t)d[1], a[1], (int16_t)d[2], (int16_t)d[3],
+                                   (int16_t)d[4], (int16_t)d[5], (uint8_t)d[6], (uint8_t)d[7]);
+        return 0;
+    default: return hle_draw_call(m, offset);
     }
 }
