@@ -218,7 +218,7 @@ TEST(MenuWindow, WithoutDisksItOpensItselfAndBootsWhatOpenDiskGives)
     for (const char *button : {"nav/About", "nav/Disks", "nav/Settings", "Open Disk…", "Quit", "Add to desktop"})
         EXPECT_TRUE(l.has("button", button)) << button;
     EXPECT_FALSE(l.has("button", "nav/Hacks")) << "this game has no hacks";
-    EXPECT_FALSE(l.has("button", "nav/Controls")) << "nor commands to bind";
+    EXPECT_TRUE(l.has("button", "nav/Controls")) << "fast forward and rewind are there to bind";
     EXPECT_FALSE(l.has("button", "Reset")) << "nothing runs yet";
     const std::string lead = "Your own copy of Tiltworks AGA, running natively on this computer.";
     ASSERT_TRUE(l.has("text", lead));

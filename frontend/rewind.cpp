@@ -1,0 +1,142 @@
+// The rewind ring.
+#include "rewind.h"
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "state.h"
+
+namespace {
+
+constexpr size_t SECTION_HEADER = 16;  // a state section's name (12 bytes) and length
+constexpr size_t SECTION_NAME = 12;
+
+uint32_t le32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Where a section's bytes start in a state that state_load accepted.
+const uint8_t *section(const std::vector<uint8_t> &state, const char *name)
+{
+    size_t pos = STATE_HEADER_SIZE;
+    for (int i = 0; i < STATE_SECTIONS && pos + SECTION_HEADER <= state.size(); i++) {
+        const uint8_t *at = state.data() + pos;
+        uint32_t length = le32(at + SECTION_NAME);
+        if (std::strncmp(reinterpret_cast<const char *>(at), name, SECTION_NAME) == 0) return at + SECTION_HEADER;
+        pos += SECTION_HEADER + length;
+    }
+    return nullptr;
+}
+
+RewindCarry carry_of(const Machine *m)
+{
+    RewindCarry c{};
+    c.resync = m->resync;
+    c.burst_frame = m->burst_frame;
+    c.burst_words = m->burst_words;
+    c.mix_left = m->mix_left;
+    c.mix_right = m->mix_right;
+    c.mix_count = m->mix_count;
+    std::memcpy(c.lowpass, m->lowpass, sizeof c.lowpass);
+    return c;
+}
+
+void carry_into(Machine *m, const RewindCarry &c)
+{
+    m->resync = c.resync;
+    m->burst_frame = c.burst_frame;
+    m->burst_words = c.burst_words;
+    m->mix_left = c.mix_left;
+    m->mix_right = c.mix_right;
+    m->mix_count = c.mix_count;
+    std::memcpy(m->lowpass, c.lowpass, sizeof c.lowpass);
+}
+
+}  // namespace
+
+RewindRing::RewindRing(size_t bound, uint32_t every, uint32_t span)
+    : bound_(bound), every_(every), span_(span), raw_(STATE_SIZE), packed_(compressBound(STATE_SIZE))
+{
+}
+
+bool RewindRing::after_frame(const Machine *m, const RecordMark &mark)
+{
+    uint32_t frame = amiga_counters(m).frames;
+    if (!entries_.empty() && frame - entries_.back().frame < every_) return false;
+    size_t length = state_save(m, raw_.data());
+    uLongf packed = static_cast<uLongf>(packed_.size());
+    // The fastest level: an entry is taken while the game runs.
+    if (compress2(packed_.data(), &packed, raw_.data(), static_cast<uLong>(length), Z_BEST_SPEED) != Z_OK) return false;
+    RewindEntry e;
+    e.frame = frame;
+    e.data.assign(packed_.data(), packed_.data() + packed);
+    e.carry = carry_of(m);
+    e.mark = mark;
+    bytes_ += e.data.size();
+    entries_.push_back(std::move(e));
+    while (!entries_.empty() && (bytes_ > bound_ || frame - entries_.front().frame > span_)) drop_oldest();
+    return !entries_.empty();
+}
+
+void RewindRing::clear()
+{
+    entries_.clear();
+    bytes_ = 0;
+    shown_ = -1;
+}
+
+std::vector<uint8_t> RewindRing::state_of(size_t i) const
+{
+    std::vector<uint8_t> state(STATE_SIZE);
+    uLongf length = static_cast<uLongf>(state.size());
+    const std::vector<uint8_t> &data = entries_[i].data;
+    if (uncompress(state.data(), &length, data.data(), static_cast<uLong>(data.size())) != Z_OK) return {};
+    state.resize(length);
+    return state;
+}
+
+bool RewindRing::step_back(Machine *m)
+{
+    long to = shown_ - 1;
+    if (shown_ < 0) {
+        uint32_t now = amiga_counters(m).frames;
+        to = static_cast<long>(entries_.size()) - 1;
+        while (to >= 0 && entries_[static_cast<size_t>(to)].frame >= now) to--;
+    }
+    if (to < 0) return false;
+    std::vector<uint8_t> state = state_of(static_cast<size_t>(to));
+    const uint8_t *hle = state.empty() ? nullptr : section(state, "hle");
+    if (!hle || state_load(m, state.data(), state.size()) != nullptr) {
+        // Unusable from here back (other disk images since): forget them.
+        for (long i = 0; i <= to; i++) drop_oldest();
+        shown_ = shown_ < 0 ? -1 : shown_ - (to + 1);
+        return false;
+    }
+    // The call counters as they stood then, and what the state leaves out.
+    std::memcpy(m->hle.lvo_calls, hle + offsetof(HleState, lvo_calls), sizeof m->hle.lvo_calls);
+    carry_into(m, entries_[static_cast<size_t>(to)].carry);
+    shown_ = to;
+    return true;
+}
+
+bool RewindRing::release(RecordMark *mark)
+{
+    if (shown_ < 0) return false;
+    while (static_cast<long>(entries_.size()) > shown_ + 1) {
+        bytes_ -= entries_.back().data.size();
+        entries_.pop_back();
+    }
+    if (mark) *mark = entries_.back().mark;
+    shown_ = -1;
+    return true;
+}
+
+void RewindRing::drop_oldest()
+{
+    bytes_ -= entries_.front().data.size();
+    entries_.pop_front();
+}
