@@ -63,30 +63,75 @@ RewindRing::RewindRing(size_t bound, uint32_t every, uint32_t span)
 {
 }
 
+RewindRing::~RewindRing()
+{
+    if (zip_) {
+        deflateEnd(static_cast<z_stream *>(zip_));
+        delete static_cast<z_stream *>(zip_);
+    }
+}
+
 bool RewindRing::after_frame(const Machine *m, const RecordMark &mark)
 {
     uint32_t frame = amiga_counters(m).frames;
-    if (!entries_.empty() && frame - entries_.back().frame < every_) return false;
-    size_t length = state_save(m, raw_.data());
-    uLongf packed = static_cast<uLongf>(packed_.size());
-    // The fastest level: an entry is taken while the game runs.
-    if (compress2(packed_.data(), &packed, raw_.data(), static_cast<uLong>(length), Z_BEST_SPEED) != Z_OK) return false;
-    RewindEntry e;
-    e.frame = frame;
-    e.data.assign(packed_.data(), packed_.data() + packed);
-    e.carry = carry_of(m);
-    e.mark = mark;
-    bytes_ += e.data.size();
-    entries_.push_back(std::move(e));
+    bool due = !taken_ || frame - taken_frame_ >= every_;
+    if (busy_) compress_slice(due);
+    if (!due) return false;
+    raw_length_ = state_save(m, raw_.data());
+    fed_ = 0;
+    next_ = RewindEntry{frame, {}, carry_of(m), mark};
+    if (!zip_) zip_ = new z_stream{};
+    z_stream *z = static_cast<z_stream *>(zip_);
+    // The fastest level: entries are made while the game runs.
+    if (deflateInit(z, Z_BEST_SPEED) != Z_OK) return false;
+    z->next_out = packed_.data();
+    z->avail_out = static_cast<uInt>(packed_.size());
+    busy_ = true;
+    taken_ = true;
+    taken_frame_ = frame;
+    compress_slice(false);
+    return true;
+}
+
+// One frame's share of the state, so that it is done when the next is due;
+// with `finish` all that is left.
+void RewindRing::compress_slice(bool finish)
+{
+    z_stream *z = static_cast<z_stream *>(zip_);
+    size_t slice = finish ? raw_length_ - fed_ : raw_length_ / (every_ > 1 ? every_ - 1 : 1) + 1;
+    if (slice > raw_length_ - fed_) slice = raw_length_ - fed_;
+    z->next_in = raw_.data() + fed_;
+    z->avail_in = static_cast<uInt>(slice);
+    fed_ += slice;
+    bool last = fed_ == raw_length_;
+    int result = deflate(z, last ? Z_FINISH : Z_NO_FLUSH);
+    if (!last) return;
+    busy_ = false;
+    size_t length = z->total_out;
+    deflateEnd(z);
+    if (result != Z_STREAM_END) return;
+    next_.data.assign(packed_.data(), packed_.data() + length);
+    bytes_ += next_.data.size();
+    uint32_t frame = next_.frame;
+    entries_.push_back(std::move(next_));
     while (!entries_.empty() && (bytes_ > bound_ || frame - entries_.front().frame > span_)) drop_oldest();
-    return !entries_.empty();
+}
+
+void RewindRing::settle()
+{
+    if (busy_) compress_slice(true);
 }
 
 void RewindRing::clear()
 {
+    if (busy_) {
+        deflateEnd(static_cast<z_stream *>(zip_));
+        busy_ = false;
+    }
     entries_.clear();
     bytes_ = 0;
     shown_ = -1;
+    taken_ = false;
 }
 
 std::vector<uint8_t> RewindRing::state_of(size_t i) const
@@ -101,6 +146,7 @@ std::vector<uint8_t> RewindRing::state_of(size_t i) const
 
 bool RewindRing::step_back(Machine *m)
 {
+    settle();
     long to = shown_ - 1;
     if (shown_ < 0) {
         uint32_t now = amiga_counters(m).frames;
@@ -132,6 +178,7 @@ bool RewindRing::release(RecordMark *mark)
     }
     if (mark) *mark = entries_.back().mark;
     shown_ = -1;
+    taken_frame_ = entries_.back().frame;  // the next state 25 frames after the one shown
     return true;
 }
 

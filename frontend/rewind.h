@@ -3,6 +3,10 @@
 // Stepping back loads them one by one; letting go keeps the machine at the
 // one shown and drops the newer ones.
 //
+// Compressing a state takes longer than a frame, so a state is taken in one
+// frame and compressed a slice per frame until the next one is due: the
+// window loop never stalls for it.
+//
 // A state leaves out a few things that only matter for running on (the
 // audio filter's memory, the chips' resynchronisation flag, the frame's DMA
 // burst count) and keeps the running program's call counters across a load;
@@ -42,9 +46,16 @@ class RewindRing {
 public:
     explicit RewindRing(size_t bound = REWIND_BOUND, uint32_t every = REWIND_EVERY, uint32_t span = REWIND_SPAN);
 
-    // After a frame has run: keeps an entry once `every` frames have passed
-    // since the last one (or the ring is empty). True when it kept one.
+    RewindRing(const RewindRing &) = delete;
+    RewindRing &operator=(const RewindRing &) = delete;
+    ~RewindRing();
+
+    // After a frame has run: takes a state once `every` frames have passed
+    // since the last one (or at the first call), and compresses a slice of
+    // the one being compressed. True when it took one.
     bool after_frame(const Machine *m, const RecordMark &mark = RecordMark{});
+    // Finishes the state being compressed: it becomes the newest entry.
+    void settle();
     void clear();
 
     size_t count() const { return entries_.size(); }
@@ -66,11 +77,20 @@ public:
 
 private:
     void drop_oldest();
+    void compress_slice(bool finish);
 
     size_t bound_;
     uint32_t every_, span_;
     std::deque<RewindEntry> entries_;
     size_t bytes_ = 0;
     long shown_ = -1;  // the entry the machine was loaded from while rewinding
-    std::vector<uint8_t> raw_, packed_;  // scratch: a state, and its compressed form
+    bool taken_ = false;  // a state has been taken since the ring was cleared
+    uint32_t taken_frame_ = 0;
+
+    // The state being compressed and its entry, while `busy_`.
+    bool busy_ = false;
+    size_t raw_length_ = 0, fed_ = 0;
+    RewindEntry next_;
+    void *zip_ = nullptr;  // the zlib stream
+    std::vector<uint8_t> raw_, packed_;
 };

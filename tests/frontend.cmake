@@ -101,3 +101,9 @@ if(XVFB_RUN)
     endif()
   endforeach()
 endif()
+
+# The rewind ring over long runs of a machine, in memory.
+add_executable(frontend_rewind_test ${CMAKE_CURRENT_LIST_DIR}/frontend_rewind_test.cpp)
+target_link_libraries(frontend_rewind_test PRIVATE embercove_cli GTest::gtest_main)
+target_include_directories(frontend_rewind_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+gtest_discover_tests(frontend_rewind_test)

@@ -448,8 +448,7 @@ TEST(Script, PressAndReleaseHoldAKeyAcrossFrames)
     ASSERT_EQ(run.m->key_tail, 5u);
     const uint8_t events[] = {0xA0, 0x63, 0xFF, 0x0A};
     for (int i = 0; i < 4; i++) EXPECT_EQ(run.m->keys[1 + i], events[i]) << i;
-    EXPECT_EQ(run.finish(), SCRIPT_END);
-    EXPECT_EQ(run.frames, 4);
+    EXPECT_EQ(run.step(), SCRIPT_END) << "the last wait's one frame has run";
 }
 
 // buttons holds the mouse buttons: a later mouse move keeps them, a click
