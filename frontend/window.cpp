@@ -612,7 +612,11 @@ void rewind_release(WindowRun *r)
 {
     r->rewind_ticks = 0;
     RecordMark mark;
-    if (r->ring.release(&mark)) r->record.cut(mark);
+    if (r->ring.release(&mark)) {
+        r->record.cut(mark);
+        std::fprintf(stdout, "rewound to frame %u\n", amiga_counters(r->m).frames);
+        std::fflush(stdout);
+    }
     amiga_audio_out(r->m, &r->audio_read);
     r->deadline = SDL_GetTicksNS();
 }
