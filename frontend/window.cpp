@@ -675,8 +675,13 @@ void iteration(WindowRun *r)
     sdl_menu_render(r->window);
     SDL_GL_SwapWindow(r->window);
     if (fast) {
-        r->next_picture = now + refresh_ns(r->window);
-        r->deadline = SDL_GetTicksNS();
+        // A picture per refresh at most, and no more than an eighth of the
+        // time spent drawing them (a software GL driver draws on the CPU
+        // the game runs on).
+        uint64_t drawn = SDL_GetTicksNS();
+        uint64_t gap = refresh_ns(r->window), spent = drawn - now;
+        r->next_picture = drawn + (gap > 7 * spent ? gap - spent : 7 * spent);
+        r->deadline = drawn;
         return;
     }
     pace(r);
