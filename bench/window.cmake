@@ -12,3 +12,16 @@ if(Python3_Interpreter_FOUND AND TARGET demo_disks)
     USES_TERMINAL
     VERBATIM)
 endif()
+
+# Fast forward in a window: frames advanced while Page Down is held for two
+# seconds, as a multiple of real time, beside the headless run's speed on the
+# same host, and the pace after it is let go.
+if(Python3_Interpreter_FOUND AND TARGET demo_disks)
+  add_custom_target(bench_fastforward
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/window/fastforward.py
+            --program $<TARGET_FILE:tiltworksaga>
+            --disks ${CMAKE_BINARY_DIR}/demo/TW1.adf ${CMAKE_BINARY_DIR}/demo/TW2.adf
+    DEPENDS tiltworksaga demo_disks
+    USES_TERMINAL
+    VERBATIM)
+endif()

@@ -275,6 +275,47 @@ int do_key(ScriptState *s, Machine *m, const char *name)
     return fail(s, "unknown key");
 }
 
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A name of the key table, or a raw code written "0xNN" (0x00 to 0x7F, the
+// codes a keyboard sends); -1 for anything else.
+int key_code(const char *name)
+{
+    for (const ScriptKey &k : script_keys)
+        if (strcmp(k.name, name) == 0) return k.code;
+    if (strlen(name) != 4 || name[0] != '0' || name[1] != 'x') return -1;
+    int high = hex_digit(name[2]), low = hex_digit(name[3]);
+    if (high < 0 || low < 0 || high > 7) return -1;
+    return high << 4 | low;
+}
+
+// press NAME / release NAME: one key event, and the next line at once, so a
+// key can be held across any number of frames.
+int do_press(ScriptState *s, Machine *m, const char *name, int released)
+{
+    int code = key_code(name);
+    if (code < 0) return fail(s, "unknown key");
+    amiga_key(m, code, released);
+    return GO_ON;
+}
+
+// buttons L R: the mouse buttons held from now on, 1 down and 0 up.
+int do_buttons(ScriptState *s, Machine *m)
+{
+    const char *p = after_word(s->line);
+    int left = 0, right = 0;
+    if (scan_int(&p, &left) != 1 || scan_int(&p, &right) != 1 || (left | right) & ~1)
+        return fail(s, "expected `buttons 0|1 0|1`");
+    amiga_mouse(m, 0, 0, left, right);
+    return GO_ON;
+}
+
 // click [X Y]: without two numbers the pointer stays where it is.
 int do_click(ScriptState *s, Machine *m)
 {
@@ -323,12 +364,16 @@ int do_joy(ScriptState *s, Machine *m, int words, const char *arg)
     return GO_ON;
 }
 
+bool drive_word(const char *drive)
+{
+    return strlen(drive) == 3 && drive[0] == 'd' && drive[1] == 'f' && drive[2] >= '0' && drive[2] <= '3';
+}
+
 int do_disk(ScriptState *s, Machine *m)
 {
     char drive[16], role[32];
     if (sscanf(s->line, "%*s %15s %31s", drive, role) != 2) return fail(s, "expected `disk df<n> <role>`");
-    if (strlen(drive) != 3 || drive[0] != 'd' || drive[1] != 'f' || drive[2] < '0' || drive[2] > '3')
-        return fail_plain(s, "disk: unknown drive %s", drive);
+    if (!drive_word(drive)) return fail_plain(s, "disk: unknown drive %s", drive);
     uint32_t roles = game_def.disk_count < (uint32_t)AMIGA_ROLES ? game_def.disk_count : (uint32_t)AMIGA_ROLES;
     for (uint32_t i = 0; i < roles; i++)
         if (strcmp(game_def.disks[i].id, role) == 0) {
@@ -336,6 +381,16 @@ int do_disk(ScriptState *s, Machine *m)
             return GO_ON;
         }
     return fail_plain(s, "disk: unknown role %s", role);
+}
+
+// eject dfN: the drive is left empty.
+int do_eject(ScriptState *s, Machine *m)
+{
+    char drive[16];
+    if (sscanf(s->line, "%*s %15s", drive) != 1) return fail(s, "expected `eject df<n>`");
+    if (!drive_word(drive)) return fail_plain(s, "eject: unknown drive %s", drive);
+    amiga_insert(m, drive[2] - '0', -1);
+    return GO_ON;
 }
 
 // The value of a hack from its word: on/off, or the index of a choice;
@@ -389,6 +444,10 @@ int run_line(ScriptState *s, Machine *m)
         return do_until(s, m);
     } else if (strcmp(word, "key") == 0 && words == 2) {
         return do_key(s, m, arg);
+    } else if ((strcmp(word, "press") == 0 || strcmp(word, "release") == 0) && words == 2) {
+        return do_press(s, m, arg, word[0] == 'r');
+    } else if (strcmp(word, "buttons") == 0) {
+        return do_buttons(s, m);
     } else if (strcmp(word, "click") == 0) {
         return do_click(s, m);
     } else if ((strcmp(word, "rclick") == 0 || strcmp(word, "bclick") == 0) && words == 1) {
@@ -403,6 +462,8 @@ int run_line(ScriptState *s, Machine *m)
         return do_joy(s, m, words, arg);
     } else if (strcmp(word, "disk") == 0) {
         return do_disk(s, m);
+    } else if (strcmp(word, "eject") == 0) {
+        return do_eject(s, m);
     } else if (strcmp(word, "sprites") == 0 && words == 2) {
         m->sprites_on = strcmp(arg, "on") == 0;
         return GO_ON;
@@ -450,4 +511,11 @@ int script_tick(ScriptState *s, Machine *m)
 int script_colours(Machine *m)
 {
     return count_colours(m);
+}
+
+const char *script_key_name(int code)
+{
+    for (const ScriptKey &k : script_keys)
+        if (k.code == code) return k.name;
+    return nullptr;
 }

@@ -1,6 +1,6 @@
 // Automation scripts: a small line-by-line interpreter advanced once per
-// frame that types keys, moves and clicks the mouse, holds the joystick,
-// swaps disks, waits for frames or colours and asks the front end for
+// frame that types and holds keys, moves and clicks the mouse and holds its
+// buttons, holds the joystick, swaps and ejects disks, waits for frames or colours and asks the front end for
 // screenshots and state files.
 #pragma once
 
@@ -59,3 +59,6 @@ void script_init(ScriptState *s, const char *text);
 int script_tick(ScriptState *s, Machine *m);
 // Distinct colours among the 320 x 256 sample points of the last picture.
 int script_colours(Machine *m);
+// The key table's name of an Amiga raw key code, or null when it has none
+// (a script then writes the code as 0xNN).
+const char *script_key_name(int code);

@@ -28,6 +28,12 @@ const SdlBinding key_defaults[] = {
     {SDL_SCANCODE_RIGHT, CMD_RIGHT},   {SDL_SCANCODE_RCTRL, CMD_FIRE},  {SDL_SCANCODE_LCTRL, CMD_FIRE},
     {SDL_SCANCODE_SPACE, CMD_FIRE2},
 };
+// The window's commands: ids, labels and default keys, which have no Amiga
+// translation.
+const char *const window_ids[SDL_WINDOW_COMMANDS] = {"fast_forward", "rewind"};
+const char *const window_labels[SDL_WINDOW_COMMANDS] = {"Fast forward", "Rewind"};
+const int window_keys[SDL_WINDOW_COMMANDS] = {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_PAGEUP};
+
 const SdlBinding pad_defaults[] = {
     {SDL_BIND_BUTTON + SDL_GAMEPAD_BUTTON_SOUTH, CMD_FIRE},
     {SDL_BIND_BUTTON + SDL_GAMEPAD_BUTTON_EAST, CMD_FIRE2},
@@ -52,6 +58,16 @@ bool is_key(int code)
 bool is_joystick_command(int command)
 {
     return command >= 0 && command < SDL_JOY_COMMANDS;
+}
+
+int window_first()
+{
+    return SDL_JOY_COMMANDS + static_cast<int>(bind_def->command_count);
+}
+
+bool is_window_command(int command)
+{
+    return command >= window_first() && command < window_first() + SDL_WINDOW_COMMANDS;
 }
 
 int find(int code)
@@ -81,6 +97,7 @@ void key_defaults_in()
     for (uint32_t c = 0; c < bind_def->command_count; c++)
         for (uint16_t key : bind_def->commands[c].default_keys)
             if (key != 0 && is_key(key)) append(key, SDL_JOY_COMMANDS + static_cast<int>(c));
+    for (int w = 0; w < SDL_WINDOW_COMMANDS; w++) append(window_keys[w], window_first() + w);
 }
 
 void pad_defaults_in()
@@ -91,7 +108,9 @@ void pad_defaults_in()
 
 const char *command_id(int command)
 {
-    return command < SDL_JOY_COMMANDS ? bind_ids[command] : bind_def->commands[command - SDL_JOY_COMMANDS].id;
+    if (command < SDL_JOY_COMMANDS) return bind_ids[command];
+    if (is_window_command(command)) return window_ids[command - window_first()];
+    return bind_def->commands[command - SDL_JOY_COMMANDS].id;
 }
 
 int command_of(const char *id, size_t length)
@@ -283,16 +302,24 @@ int sdl_bindings_key(int scancode, int pressed)
     ensure_built();
     if (!is_key(scancode)) return 0;
     int at = find(scancode);
-    if (at < 0 || !is_joystick_command(bind_table[at].command)) return 0;
+    if (at < 0 || !(is_joystick_command(bind_table[at].command) || is_window_command(bind_table[at].command))) return 0;
     bind_held[scancode] = pressed ? 1 : 0;
     return 1;
+}
+
+int sdl_bindings_held(int command)
+{
+    ensure_built();
+    for (int i = 0; i < bind_count; i++)
+        if (bind_table[i].command == command && is_key(bind_table[i].code) && bind_held[bind_table[i].code]) return 1;
+    return 0;
 }
 
 int sdl_bindings_amiga_key(int scancode)
 {
     ensure_built();
     int at = is_key(scancode) ? find(scancode) : -1;
-    if (at < 0 || bind_table[at].command < SDL_JOY_COMMANDS) return -1;
+    if (at < 0 || bind_table[at].command < SDL_JOY_COMMANDS || is_window_command(bind_table[at].command)) return -1;
     return bind_def->commands[bind_table[at].command - SDL_JOY_COMMANDS].amiga_key;
 }
 
@@ -369,13 +396,25 @@ int sdl_commands_first()
 
 int sdl_commands_end()
 {
-    return SDL_JOY_COMMANDS + static_cast<int>(bind_def->command_count);
+    return window_first() + SDL_WINDOW_COMMANDS;
+}
+
+int sdl_command_fast_forward()
+{
+    return window_first();
+}
+
+int sdl_command_rewind()
+{
+    return window_first() + 1;
 }
 
 const char *sdl_command_label(int command)
 {
     if (command < sdl_commands_first() || command >= sdl_commands_end()) return "";
-    return command < SDL_JOY_COMMANDS ? bind_labels[command] : bind_def->commands[command - SDL_JOY_COMMANDS].label;
+    if (command < SDL_JOY_COMMANDS) return bind_labels[command];
+    if (is_window_command(command)) return window_labels[command - window_first()];
+    return bind_def->commands[command - SDL_JOY_COMMANDS].label;
 }
 
 int sdl_command_pad(int command)

@@ -1,5 +1,6 @@
 // Input bindings: host keys and controller buttons bound to commands (the six
-// joystick commands, then the game's own), kept in settings.ini as `bind` and
+// joystick commands, the game's own, then the window's fast forward and
+// rewind), kept in settings.ini as `bind` and
 // `bind_pad`, and the fixed translation of the rest of the keyboard to Amiga
 // key codes.
 #pragma once
@@ -15,6 +16,7 @@ inline constexpr int SDL_BIND_MAX = 32;        // pairs in the table
 inline constexpr int SDL_BIND_KEYS = 512;      // key codes are SDL scancodes 1-511
 inline constexpr int SDL_BIND_BUTTON = 512;    // button codes: 512 + SDL gamepad button
 inline constexpr int SDL_JOY_COMMANDS = 6;     // commands 0-5; the game's commands follow
+inline constexpr int SDL_WINDOW_COMMANDS = 2;  // after the game's: fast forward, rewind
 
 struct SdlBinding {
     int code;     // scancode, or SDL_BIND_BUTTON + button
@@ -43,9 +45,11 @@ void sdl_bindings_reset();  // back to the defaults
 // "Left Ctrl", "Key 300", "Pad A", "Pad leftshoulder", "Pad ?".
 void sdl_bindings_name(int code, char *buffer, size_t size);
 
-// 1 when the key is bound to a joystick command: its held flag follows
-// `pressed` and it goes no further.
+// 1 when the key is bound to a joystick command or a window command: its
+// held flag follows `pressed` and it goes no further.
 int sdl_bindings_key(int scancode, int pressed);
+// Nonzero while a key bound to the command is held.
+int sdl_bindings_held(int command);
 // The Amiga key of the game command the key is bound to, or -1.
 int sdl_bindings_amiga_key(int scancode);
 // The game's extra keys, then the fixed table: the Amiga key code, or -1 for
@@ -59,8 +63,10 @@ int sdl_bindings_pad_button(int button);         // nonzero when the button can 
 // The key that opens the menu: the game's, or F1.
 int sdl_menu_key();
 // Commands of this game: from sdl_commands_first (0, or 6 without a joystick
-// port) to before sdl_commands_end.
+// port) to before sdl_commands_end; the last two are the window's own.
 int sdl_commands_first();
 int sdl_commands_end();
+int sdl_command_fast_forward();  // runs the game unpaced while held
+int sdl_command_rewind();        // steps back through the rewind ring while held
 const char *sdl_command_label(int command);
 int sdl_command_pad(int command);  // nonzero for the joystick commands

@@ -88,9 +88,9 @@ int sdl_parse_args(int argc, char **argv, RunOptions *o, CliArgs *a)
             o->no_crt = 1;
         } else if (std::strncmp(arg, "--", 2) == 0) {
             static const char *const valued[] = {"--scale", "--frames", "--script", "--shot-dir",
-                                                 "--state", "--pref",   "--dump"};
+                                                 "--state", "--pref",   "--dump",   "--record"};
             int which = -1;
-            for (int k = 0; k < 7; k++)
+            for (int k = 0; k < 8; k++)
                 if (std::strcmp(arg, valued[k]) == 0) which = k;
             if (which < 0 || i + 1 >= argc) return 2;
             const char *value = argv[++i];
@@ -104,13 +104,16 @@ int sdl_parse_args(int argc, char **argv, RunOptions *o, CliArgs *a)
             case 3: copy_path(o->shot_dir, value); break;
             case 4: copy_path(o->state_path, value); break;
             case 5: a->pref = value; break;
-            default: o->dump_path = value; break;
+            case 6: o->dump_path = value; break;
+            default: o->record = value; break;
             }
         } else {
             if (a->image_count == SDL_IMAGES_MAX) return 2;
             a->images[a->image_count++] = arg;
         }
     }
+    // A recording is of a person's window session.
+    if (o->record && (o->headless || o->script)) return 2;
     return 0;
 }
 
@@ -171,6 +174,9 @@ void sdl_print_help(FILE *out)
                  "  --scale N        window: open at N times the game's view, N from 1 to %d,\n"
                  "                   and draw at that whole multiple, or the largest that fits;\n"
                  "                   overrides the 'scale' setting until it is changed in the menu\n"
+                 "  --record FILE    window: write the session's input to FILE as a script\n"
+                 "                   that --headless --script replays frame for frame\n"
+                 "                   (not with --headless or --script)\n"
                  "\n"
                  "Keys in the window\n"
                  "  %-16s menu (disks, settings and hacks); pauses the game\n",
@@ -190,6 +196,9 @@ void sdl_print_help(FILE *out)
         std::snprintf(keys, sizeof keys, "%s%s%s", k0, (*k0 && *k1) ? ", " : "", k1);
         std::fprintf(out, "  %-16s %s, bound on the menu's Controls page\n", keys, cmd.label);
     }
+    // The window's own commands, on their default keys.
+    std::fprintf(out, "  %-16s fast forward while held (Controls page)\n", key_name(SDL_SCANCODE_PAGEDOWN));
+    std::fprintf(out, "  %-16s rewind while held, up to 30 seconds (Controls page)\n", key_name(SDL_SCANCODE_PAGEUP));
     std::fprintf(out, "\nExit codes\n  0 normal end, 1 fatal runtime error, 2 usage, image or script error,\n"
                       "  3 script timeout");
 }

@@ -28,6 +28,7 @@ struct RunOptions {
     int no_sprites;
     int no_crt;
     int scale;                     // 0 = not given
+    const char *record;            // --record: the window session's input as a script, or null
 };
 
 // What the command line holds besides RunOptions.

@@ -523,7 +523,20 @@ void report_drive(Machine *m, int drive, SdlMessage message)
     message(text);
 }
 
+SdlInsertHook insert_hook;
+
+void insert(Machine *m, int drive, int role)
+{
+    amiga_insert(m, drive, role);
+    if (insert_hook) insert_hook(drive, role);
+}
+
 }  // namespace
+
+void sdl_disks_on_insert(SdlInsertHook hook)
+{
+    insert_hook = hook;
+}
 
 void sdl_disks_insert(Machine *m, int drive, int role, SdlMessage message)
 {
@@ -532,16 +545,16 @@ void sdl_disks_insert(Machine *m, int drive, int role, SdlMessage message)
     int previous = amiga_drive_role(m, drive);
     if (role < 0) {
         if (previous < 0) return;
-        amiga_insert(m, drive, -1);
+        insert(m, drive, -1);
         report_drive(m, drive, message);
         return;
     }
     if (!amiga_has_image(m, role) || previous == role) return;
     for (int other = 0; other < static_cast<int>(game->drive_count); other++) {
         if (other == drive || amiga_drive_role(m, other) != role) continue;
-        amiga_insert(m, other, previous);  // a swap: that drive takes this one's disk
+        insert(m, other, previous);  // a swap: that drive takes this one's disk
         report_drive(m, other, message);
     }
-    amiga_insert(m, drive, role);
+    insert(m, drive, role);
     report_drive(m, drive, message);
 }

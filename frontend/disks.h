@@ -95,3 +95,7 @@ void sdl_disks_attach(Machine *m, SdlMessage message);
 // (role -1); a drive that held the role gets this drive's old disk. Each
 // changed drive is announced through the callback.
 void sdl_disks_insert(Machine *m, int drive, int role, SdlMessage message);
+// Told of every disk that sdl_disks_insert puts into or takes out of a drive
+// (role -1), after the machine has it: a recording of the session follows.
+using SdlInsertHook = void (*)(int drive, int role);
+void sdl_disks_on_insert(SdlInsertHook hook);

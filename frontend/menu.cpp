@@ -411,6 +411,7 @@ void about_page(MenuModel &m)
         key("Arrows, Ctrl", "the joystick in port 2: the arrows steer, Ctrl fires, Space is button 2");
         key("Controller", "the joystick in port 2 as well");
     }
+    key("Fast forward, Rewind", "held: the game runs as fast as it can, or steps back through its last 30 seconds");
     if (m.controls) key("Controls page", "changes which keys and buttons do what");
     if (m.two_joysticks) key("2nd controller", "player 2's joystick in port 1");
 }
@@ -504,7 +505,10 @@ void controls_page(MenuModel &m)
     float width = MENU_PANEL_DP - 2 * PANEL_PADDING - 12;
     text(m.joystick ? "Choose the keys and controller buttons that move the joystick in port 2 and press its "
                       "buttons, and the keys for the game's own commands."
-                    : "Choose the keys that type the game's Amiga keys.",
+                    : "Choose the keys for the game's own commands.",
+         BODY, TEXT, width);
+    text("Hold Fast forward and the game runs as fast as this computer allows, without sound; hold Rewind and it "
+         "steps back through its last 30 seconds, going on from where you let go.",
          BODY, TEXT, width);
     for (size_t i = 0; i < m.commands.size(); i++) {
         const CommandRow &command = m.commands[i];

@@ -19,6 +19,8 @@
 #include "menu.h"
 #include "pad.h"
 #include "png.h"
+#include "record.h"
+#include "rewind.h"
 #include "settings.h"
 #include "state.h"
 #include "stereo.h"
@@ -29,10 +31,11 @@ namespace {
 constexpr uint64_t RESYNC_NS = 200318871;  // ten frame periods late: start the schedule again
 constexpr int DEFAULT_SCALE = 3;
 constexpr int MOTION_MAX = 127;  // Amiga mouse steps per frame and axis
+constexpr float REFRESH_DEFAULT_HZ = 60;  // when SDL does not know the display's rate
 
 struct WindowRun {
-    Machine *m;
-    const RunOptions *o;
+    Machine *m = nullptr;
+    const RunOptions *o = nullptr;
     SDL_Window *window = nullptr;
     SDL_GLContext gl = nullptr;
     SDL_AudioStream *stream = nullptr;
@@ -49,6 +52,10 @@ struct WindowRun {
     bool mouse_in = false;
     float mouse_x = 0, mouse_y = 0;
     uint32_t audio_read = 0;
+    Recorder record;
+    RewindRing ring;
+    int rewind_ticks = 0;       // loop iterations Rewind has been held
+    uint64_t next_picture = 0;  // while fast forwarding: when the next picture may be drawn
     bool quit = false;
     bool stop = false;  // the loop ends now with `code`
     int code = 0;
@@ -81,6 +88,14 @@ void test_drop(WindowRun *r)
     e.drop.windowID = SDL_GetWindowID(r->window);
     e.drop.data = r->drop_path;
     SDL_PushEvent(&e);
+}
+
+// The session's recording, for the disk changes the menu makes.
+Recorder *recording;
+
+void record_insert(int drive, int role)
+{
+    if (recording) recording->insert(drive, role);
 }
 
 void notify_menu_key()
@@ -159,8 +174,9 @@ int open_window(WindowRun *r)
 }
 
 // Boots once every disk of the default assignment is there.
-bool boot()
+bool boot(WindowRun *r)
 {
+    r->ring.clear();
     if (sdl_boot(sdl_banner_window) != 0) return false;
     sdl_booted = 1;
     sdl_disks_remember();
@@ -181,27 +197,44 @@ void import_disk(WindowRun *r, int role, const char *path)
     if (!path || sdl_disks_import(role, path, sdl_report_given) != 0) return;
     // The game sees the new contents in every drive that holds the role.
     for (int drive = 0; drive < AMIGA_DRIVES; drive++)
-        if (amiga_drive_role(r->m, drive) == role) amiga_insert(r->m, drive, role);
+        if (amiga_drive_role(r->m, drive) == role) {
+            amiga_insert(r->m, drive, role);
+            r->record.insert(drive, role);
+        }
 }
 
 // A state saved or loaded, and the note that says so; the load's error, or null.
-void save_state(const char *path, SdlReport report)
+void save_state(WindowRun *r, const char *path, SdlReport report)
 {
     int ok = sdl_state_save(path, report) == 0;
     sdl_menu_notify(ok ? "State saved" : "State not saved", ok ? 0 : -1);
+    if (ok) r->record.state(false);
 }
 
-const char *load_state(const char *path, SdlReport report)
+const char *load_state(WindowRun *r, const char *path, SdlReport report)
 {
     const char *error = sdl_state_load(path, report);
     if (!error) {
         sdl_menu_notify("State loaded", 0);
+        r->record.state(true);
+        r->ring.clear();  // its entries lie on another course of the game
         return nullptr;
     }
     char text[200];
     std::snprintf(text, sizeof text, "State not loaded: %.150s", error);
     sdl_menu_notify(text, 1);
     return error;
+}
+
+// A script cannot restart the machine: a recording ends where it does.
+void end_recording(WindowRun *r, const char *why)
+{
+    if (!r->record.active()) return;
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "%s at frame %u: the recording ends here", why, amiga_counters(r->m).frames);
+    r->record.close(reason);
+    std::fprintf(stdout, "recording %.1000s ends: %s\n", r->o->record, why);
+    std::fflush(stdout);
 }
 
 void reset(WindowRun *r)
@@ -221,6 +254,8 @@ void reset(WindowRun *r)
     }
     char line[64];
     std::snprintf(line, sizeof line, "reset at frame %u", amiga_counters(r->m).frames);
+    end_recording(r, "the machine was reset");
+    r->ring.clear();
     if (amiga_reset(r->m) == 0) {
         std::fprintf(stdout, "%s\n", line);
         std::fflush(stdout);
@@ -236,9 +271,9 @@ int menu_action(WindowRun *r, const SDL_UserEvent &e)
     switch (e.code) {
     case SDL_MENU_OPEN_DISK: taken = open_disk(r, path); break;
     case SDL_MENU_IMPORT_DISK: import_disk(r, static_cast<int>(reinterpret_cast<intptr_t>(e.data2)), path); break;
-    case SDL_MENU_SAVE_STATE: save_state(path ? path : r->o->state_path, sdl_report_window); break;
+    case SDL_MENU_SAVE_STATE: save_state(r, path ? path : r->o->state_path, sdl_report_window); break;
     case SDL_MENU_LOAD_STATE:
-        if (!load_state(path ? path : r->o->state_path, sdl_report_window)) sdl_menu_show(0);
+        if (!load_state(r, path ? path : r->o->state_path, sdl_report_window)) sdl_menu_show(0);
         break;
     case SDL_MENU_RESET: reset(r); break;
     default: break;
@@ -259,17 +294,21 @@ void shot(WindowRun *r)
 
 void quick_state(WindowRun *r, int scancode)
 {
-    if (scancode == SDL_SCANCODE_F5) save_state(r->o->state_path, sdl_report_headless);
-    else load_state(r->o->state_path, sdl_report_headless);
+    if (scancode == SDL_SCANCODE_F5) save_state(r, r->o->state_path, sdl_report_headless);
+    else load_state(r, r->o->state_path, sdl_report_headless);
 }
 
 // The keys of the game: bound commands first, then the Amiga keyboard.
+// While Rewind is held the machine only shows the past and takes no keys.
 void game_key(WindowRun *r, int scancode, bool pressed)
 {
     if (sdl_bindings_key(scancode, pressed)) return;
+    if (sdl_bindings_held(sdl_command_rewind())) return;
     int code = sdl_bindings_amiga_key(scancode);
     if (code < 0) code = sdl_bindings_translate(scancode);
-    if (code >= 0) amiga_key(r->m, code, pressed ? 0 : 1);
+    if (code < 0) return;
+    amiga_key(r->m, code, pressed ? 0 : 1);
+    r->record.key(code, pressed ? 0 : 1);
 }
 
 void key(WindowRun *r, const SDL_Event &e, bool menu_open)
@@ -391,12 +430,13 @@ void attach_more(WindowRun *r)
 {
     sdl_disks_attach(r->m, sdl_banner_window);
     sdl_disks_remember();
+    r->ring.clear();  // its states were saved with other disk images
 }
 
 void readiness(WindowRun *r)
 {
     if (sdl_disks_ready()) {
-        if (!boot()) {
+        if (!boot(r)) {
             r->stop = true;
             r->code = 1;
             return;
@@ -416,6 +456,7 @@ void disk_changes(WindowRun *r)
     if (r->replaced) {
         std::fprintf(stdout, "disks replaced at frame %u\n", amiga_counters(r->m).frames);
         std::fflush(stdout);
+        if (amiga_booted(r->m)) end_recording(r, "the disks were replaced");
         sdl_booted = 0;
         readiness(r);
     } else if (r->taken != 0) {
@@ -523,7 +564,8 @@ void put_audio(void *stream, const PaulaFrame *frames, uint32_t count)
     SDL_PutAudioStreamData(static_cast<SDL_AudioStream *>(stream), frames, static_cast<int>(count * sizeof *frames));
 }
 
-void run_machine(WindowRun *r)
+// One frame of the game; while fast forwarding no sound is queued.
+void run_machine(WindowRun *r, bool fast)
 {
     Machine *m = r->m;
     int dx, dy;
@@ -542,17 +584,48 @@ void run_machine(WindowRun *r)
             return;
         }
     }
+    r->record.frame(m, dx, dy);
     if (amiga_run_frame(m) != 0) {
         r->stop = true;
         r->code = 1;
         return;
     }
     sdl_flush_disks();
-    if (r->stream) {
-        uint32_t count = 0;
-        const PaulaFrame *ring = amiga_audio_out(m, &count);
+    r->ring.after_frame(m, r->record.mark());
+    uint32_t count = 0;
+    const PaulaFrame *ring = amiga_audio_out(m, &count);
+    if (fast) r->audio_read = count;
+    else if (r->stream)
         sdl_stereo_queue(ring, count, &r->audio_read, sdl_setting(SDL_SETTING_STEREO), put_audio, r->stream);
+}
+
+// While Rewind is held: a step back every few host frames, the first at once.
+void rewind_step(WindowRun *r)
+{
+    if (r->rewind_ticks++ % REWIND_STEP_FRAMES != 0) return;
+    if (r->ring.step_back(r->m)) amiga_audio_out(r->m, &r->audio_read);
+}
+
+// Rewind let go: the game goes on from the state shown, and so does the
+// recording.
+void rewind_release(WindowRun *r)
+{
+    r->rewind_ticks = 0;
+    RecordMark mark;
+    if (r->ring.release(&mark)) {
+        r->record.cut(mark);
+        std::fprintf(stdout, "rewound to frame %u\n", amiga_counters(r->m).frames);
+        std::fflush(stdout);
     }
+    amiga_audio_out(r->m, &r->audio_read);
+    r->deadline = SDL_GetTicksNS();
+}
+
+uint64_t refresh_ns(SDL_Window *window)
+{
+    const SDL_DisplayMode *mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window));
+    float hz = mode && mode->refresh_rate > 0 ? mode->refresh_rate : REFRESH_DEFAULT_HZ;
+    return static_cast<uint64_t>(1e9f / hz);
 }
 
 void pace(WindowRun *r)
@@ -576,16 +649,41 @@ void iteration(WindowRun *r)
     }
     host_cursor(r);
     window_modes(r);
-    if (sdl_booted && !sdl_menu_is_open()) {
-        run_machine(r);
+    const bool running = sdl_booted && !sdl_menu_is_open();
+    const bool rewinding = running && sdl_bindings_held(sdl_command_rewind());
+    const bool fast = running && !rewinding && sdl_bindings_held(sdl_command_fast_forward());
+    if (!rewinding && r->rewind_ticks) rewind_release(r);
+    if (rewinding) {
+        rewind_step(r);
+        r->acc_x = r->acc_y = 0;
+    } else if (running) {
+        run_machine(r, fast);
         if (r->stop) return;
     } else {
         r->acc_x = r->acc_y = 0;
+    }
+    r->record.tick(SDL_GetTicks());
+    // Fast forward runs frames back to back and draws a picture at most once
+    // per display refresh; pacing starts again from now when it ends.
+    uint64_t now = SDL_GetTicksNS();
+    if (fast && now < r->next_picture) {
+        r->deadline = now;
+        return;
     }
     sdl_video_draw(r->window, r->m);
     r->deadline += SDL_FRAME_NS;
     sdl_menu_render(r->window);
     SDL_GL_SwapWindow(r->window);
+    if (fast) {
+        // A picture per refresh at most, and no more than an eighth of the
+        // time spent drawing them (a software GL driver draws on the CPU
+        // the game runs on).
+        uint64_t drawn = SDL_GetTicksNS();
+        uint64_t gap = refresh_ns(r->window), spent = drawn - now;
+        r->next_picture = drawn + (gap > 7 * spent ? gap - spent : 7 * spent);
+        r->deadline = drawn;
+        return;
+    }
     pace(r);
 }
 
@@ -593,7 +691,9 @@ void iteration(WindowRun *r)
 
 int sdl_window_run(Machine *m, const RunOptions *o, const CliArgs *a)
 {
-    WindowRun run{m, o};
+    WindowRun run;
+    run.m = m;
+    run.o = o;
     WindowRun *r = &run;
     char path[SDL_PATH_MAX + 16];
     std::snprintf(path, sizeof path, "%ssettings.ini", sdl_pref);
@@ -603,6 +703,14 @@ int sdl_window_run(Machine *m, const RunOptions *o, const CliArgs *a)
     if (o->no_crt) sdl_setting_override(SDL_SETTING_CRT, 0);
     if (o->scale) sdl_scale_force(o->scale);
 
+    if (o->record) {
+        if (!r->record.open(o->record)) {
+            std::fprintf(stderr, "cannot write %s\n", o->record);
+            return -2;
+        }
+        recording = &r->record;
+        sdl_disks_on_insert(record_insert);
+    }
     int failed = open_window(r);
     if (failed) {
         teardown(r);
@@ -611,7 +719,7 @@ int sdl_window_run(Machine *m, const RunOptions *o, const CliArgs *a)
     for (int i = 0; i < a->image_count; i++) sdl_disks_offer(a->images[i], 0, sdl_report_window);
     sdl_disks_offer_remembered(sdl_report_window);
     if (sdl_disks_ready()) {
-        if (!boot()) {
+        if (!boot(r)) {
             sdl_menu_refresh(sdl_booted);
             teardown(r);
             return -1;
@@ -624,6 +732,10 @@ int sdl_window_run(Machine *m, const RunOptions *o, const CliArgs *a)
     test_drop_setup(r);
     r->deadline = SDL_GetTicksNS();
     while (!r->quit && !r->stop) iteration(r);
+    if (r->rewind_ticks) rewind_release(r);
+    r->record.close();
+    sdl_disks_on_insert(nullptr);
+    recording = nullptr;
     sdl_flush_disks();
     teardown(r);
     return r->code;

@@ -101,3 +101,23 @@ if(XVFB_RUN)
     endif()
   endforeach()
 endif()
+
+# The rewind ring over long runs of a machine, in memory.
+add_executable(frontend_rewind_test ${CMAKE_CURRENT_LIST_DIR}/frontend_rewind_test.cpp)
+target_link_libraries(frontend_rewind_test PRIVATE embercove_cli GTest::gtest_main)
+target_include_directories(frontend_rewind_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+gtest_discover_tests(frontend_rewind_test)
+
+# A window session recorded with --record under Xvfb, replayed headless.
+add_executable(record_window_test ${CMAKE_CURRENT_LIST_DIR}/record_window_test.cpp)
+target_link_libraries(record_window_test PRIVATE GTest::gtest_main)
+target_include_directories(record_window_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(record_window_test PRIVATE TILTWORKSAGA_BIN="$<TARGET_FILE:tiltworksaga>"
+                                                      DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+add_dependencies(record_window_test tiltworksaga demo_disks)
+if(XVFB_RUN)
+  add_test(NAME record_window COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:record_window_test>)
+  if(EMBERCOVE_SANITIZE)
+    set_tests_properties(record_window PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+endif()

@@ -48,7 +48,8 @@ constexpr int PAD = SDL_BIND_BUTTON;
 const Table DEFAULTS = {
     {SDL_SCANCODE_UP, 0},    {SDL_SCANCODE_DOWN, 1},  {SDL_SCANCODE_LEFT, 2},  {SDL_SCANCODE_RIGHT, 3},
     {SDL_SCANCODE_RCTRL, 4}, {SDL_SCANCODE_LCTRL, 4}, {SDL_SCANCODE_SPACE, 5}, {SDL_SCANCODE_P, 6},
-    {SDL_SCANCODE_M, 7},     {SDL_SCANCODE_TAB, 7},   {PAD + SDL_GAMEPAD_BUTTON_SOUTH, 4},
+    {SDL_SCANCODE_M, 7},     {SDL_SCANCODE_TAB, 7},   {SDL_SCANCODE_PAGEDOWN, 8}, {SDL_SCANCODE_PAGEUP, 9},
+    {PAD + SDL_GAMEPAD_BUTTON_SOUTH, 4},
     {PAD + SDL_GAMEPAD_BUTTON_EAST, 5}, {PAD + SDL_GAMEPAD_BUTTON_WEST, 4}, {PAD + SDL_GAMEPAD_BUTTON_NORTH, 4},
 };
 
@@ -74,13 +75,20 @@ struct Bindings : testing::Test {
     }
 };
 
-TEST_F(Bindings, ThisGameHasNoneAndItsMenuKeyIsF11)
+// This game has no commands of its own; the window's fast forward and rewind
+// are there for every game.
+TEST_F(Bindings, ThisGameHasOnlyTheWindowsAndItsMenuKeyIsF11)
 {
     sdl_bindings_use(&game_def);
     sdl_bindings_apply();
-    EXPECT_EQ(sdl_bindings_count(), 0);
+    EXPECT_EQ(table(), (Table{{SDL_SCANCODE_PAGEDOWN, 6}, {SDL_SCANCODE_PAGEUP, 7}}));
     EXPECT_EQ(sdl_commands_first(), 6);
-    EXPECT_EQ(sdl_commands_end(), 6);
+    EXPECT_EQ(sdl_commands_end(), 8);
+    EXPECT_EQ(sdl_command_fast_forward(), 6);
+    EXPECT_EQ(sdl_command_rewind(), 7);
+    EXPECT_STREQ(sdl_command_label(6), "Fast forward");
+    EXPECT_STREQ(sdl_command_label(7), "Rewind");
+    EXPECT_FALSE(sdl_command_pad(6));
     EXPECT_EQ(sdl_menu_key(), SDL_SCANCODE_F11);
     EXPECT_EQ(sdl_bindings_key(SDL_SCANCODE_UP, 1), 0);  // arrows are the Amiga's cursor keys
 }
@@ -91,9 +99,15 @@ TEST_F(Bindings, DefaultsInTheirOrder)
     EXPECT_EQ(table(), DEFAULTS);
     EXPECT_EQ(sdl_menu_key(), SDL_SCANCODE_F1);
     EXPECT_EQ(sdl_commands_first(), 0);
-    EXPECT_EQ(sdl_commands_end(), 8);
+    EXPECT_EQ(sdl_commands_end(), 10);
+    EXPECT_EQ(sdl_command_fast_forward(), 8);
+    EXPECT_EQ(sdl_command_rewind(), 9);
     EXPECT_STREQ(sdl_command_label(5), "Joystick button 2");
     EXPECT_STREQ(sdl_command_label(7), "Map");
+    EXPECT_STREQ(sdl_command_label(8), "Fast forward");
+    EXPECT_STREQ(sdl_command_label(9), "Rewind");
+    EXPECT_STREQ(sdl_command_label(10), "");
+    EXPECT_FALSE(sdl_command_pad(8));
     EXPECT_TRUE(sdl_command_pad(5));
     EXPECT_FALSE(sdl_command_pad(6));
 }
@@ -130,6 +144,9 @@ TEST_F(Bindings, SettingsValues)
         {"the D-pad", nullptr, "a:joy_fire dpup:joy_up", DEFAULTS, false, true},
         {"the guide button", nullptr, "guide:joy_fire", DEFAULTS, false, true},
         {"a button for a game command", nullptr, "a:pause", DEFAULTS, false, true},
+        {"a button for a window command", nullptr, "a:rewind", DEFAULTS, false, true},
+        {"window commands on other keys", "77:fast_forward 74:rewind 19:pause", nullptr,
+         with({{77, 8}, {74, 9}, {19, 6}}, pad_defaults), false, false},
         {"an unknown button", nullptr, "bogus:joy_fire", DEFAULTS, false, true},
         {"a key number in bind_pad", nullptr, "82:joy_up", DEFAULTS, false, true},
         {"a button twice", nullptr, "a:joy_fire a:joy_fire2", DEFAULTS, false, true},
@@ -150,20 +167,21 @@ TEST_F(Bindings, EditingIsSavedAtOnce)
     apply(nullptr, nullptr);
     // Space already fires button 2: binding it again moves it.
     ASSERT_EQ(sdl_bindings_add(SDL_SCANCODE_SPACE, 4), 0);
-    EXPECT_EQ(sdl_bindings_count(), 14);
+    EXPECT_EQ(sdl_bindings_count(), 16);
     EXPECT_EQ(sdl_bindings_get(6)->command, 4);
     EXPECT_EQ(sdl_bindings_add(PAD + SDL_GAMEPAD_BUTTON_SOUTH, 6), -1);  // buttons: joystick commands only
+    EXPECT_EQ(sdl_bindings_add(PAD + SDL_GAMEPAD_BUTTON_SOUTH, 8), -1);
     EXPECT_EQ(sdl_bindings_add(PAD + SDL_GAMEPAD_BUTTON_DPAD_UP, 0), -1);
-    EXPECT_EQ(sdl_bindings_add(SDL_SCANCODE_Q, 8), -1);                  // no such command
+    EXPECT_EQ(sdl_bindings_add(SDL_SCANCODE_Q, 10), -1);                 // no such command
     sdl_bindings_remove(SDL_SCANCODE_LEFT);
     EXPECT_EQ(sdl_bindings_get(2)->code, SDL_SCANCODE_RIGHT);
     EXPECT_STREQ(sdl_settings_get("bind"), "82:joy_up 81:joy_down 79:joy_right 228:joy_fire 224:joy_fire 44:joy_fire "
-                                           "19:pause 16:map 43:map");
+                                           "19:pause 16:map 43:map 78:fast_forward 75:rewind");
     EXPECT_STREQ(sdl_settings_get("bind_pad"), "a:joy_fire b:joy_fire2 x:joy_fire y:joy_fire");
     // The file holds it: a fresh start reads the same table.
     std::string err = apply(nullptr, nullptr);
     EXPECT_EQ(err, "");
-    EXPECT_EQ(sdl_bindings_count(), 13);
+    EXPECT_EQ(sdl_bindings_count(), 15);
     EXPECT_EQ(sdl_bindings_get(5)->command, 4);
 
     for (int key = 100; sdl_bindings_count() < SDL_BIND_MAX; key++) ASSERT_EQ(sdl_bindings_add(key, 0), 0);
@@ -204,6 +222,21 @@ TEST_F(Bindings, KeyboardReachesTheJoystickTheCommandsOrTheAmiga)
     EXPECT_EQ(sdl_bindings_amiga_key(SDL_SCANCODE_P), 0x19);
     EXPECT_EQ(sdl_bindings_amiga_key(SDL_SCANCODE_TAB), 0x37);
     EXPECT_EQ(sdl_bindings_amiga_key(SDL_SCANCODE_SPACE), -1);
+    // The window's commands are held like the joystick's and reach neither the
+    // joystick nor the Amiga.
+    EXPECT_EQ(sdl_bindings_key(SDL_SCANCODE_PAGEDOWN, 1), 1);
+    EXPECT_EQ(sdl_bindings_held(8), 1);
+    EXPECT_EQ(sdl_bindings_held(9), 0);
+    EXPECT_EQ(sdl_bindings_joystick(), 0);
+    EXPECT_EQ(sdl_bindings_amiga_key(SDL_SCANCODE_PAGEDOWN), -1);
+    EXPECT_EQ(sdl_bindings_key(SDL_SCANCODE_PAGEUP, 1), 1);
+    EXPECT_EQ(sdl_bindings_key(SDL_SCANCODE_PAGEDOWN, 0), 1);
+    EXPECT_EQ(sdl_bindings_held(8), 0);
+    EXPECT_EQ(sdl_bindings_held(9), 1);
+    sdl_bindings_release();
+    EXPECT_EQ(sdl_bindings_held(9), 0);
+    EXPECT_EQ(sdl_bindings_translate(SDL_SCANCODE_PAGEDOWN), -1);
+    EXPECT_EQ(sdl_bindings_translate(SDL_SCANCODE_PAGEUP), -1);
 
     const struct {
         int scancode, amiga;

@@ -63,6 +63,9 @@ void expect_help(const std::string &out)
         "  --scale N        window: open at N times the game's view, N from 1 to 32,\n",
         "  F11              menu (disks, settings and hacks); pauses the game\n",
         "  F12              screenshot into the shot directory\n",
+        "  PageDown         fast forward while held (Controls page)\n",
+        "  PageUp           rewind while held, up to 30 seconds (Controls page)\n",
+        "  --record FILE    window: write the session's input to FILE as a script\n",
     };
     EXPECT_EQ(out.rfind("Tiltworks AGA, Embercove\n\nusage: tiltworksaga [options] [image...]\n", 0), 0u) << out;
     for (const char *line : lines) EXPECT_NE(out.find(line), std::string::npos) << line;
@@ -112,6 +115,11 @@ TEST(Cli, CommandLinesAndExitCodes)
         {{"--headless", "--pref", "@", "--frames", "abc"}, 2, nullptr, missing},
         {{"--headless", "--pref", "@", "--script", "/nonexistent/s.txt"}, 2, "",
          "cannot read /nonexistent/s.txt\n"},
+        {{"--record"}, 2, "", kUsage},
+        {{"--record", "@/r.txt", "--headless"}, 2, "", kUsage},
+        {{"--headless", "--record", "@/r.txt"}, 2, "", kUsage},
+        {{"--script", "@/s.txt", "--record", "@/r.txt"}, 2, "", kUsage},
+        {{"--record", "@/r.txt", "-h"}, 0, HELP, ""},
     };
     for (const Case &c : cases) {
         TempDir pref;
@@ -119,6 +127,7 @@ TEST(Cli, CommandLinesAndExitCodes)
         std::string line;
         for (std::string &a : args) {
             if (a == "@") a = pref.p.string();
+            else if (a.rfind("@/", 0) == 0) a = pref.p.string() + a.substr(1);
             line += a + " ";
         }
         Result r = run(args);

@@ -140,9 +140,9 @@ MenuModel model_of(const GameDef *def, const GameMenuPage *pages = nullptr)
     return m;
 }
 
-// A game without hacks shows no Hacks button; one without commands (the
-// joystick's are commands too) no Controls button.
-TEST(MenuNav, HacksAndControlsOnlyForGamesThatHaveThem)
+// A game without hacks shows no Hacks button; the Controls page is always
+// there, since every game has the window's fast forward and rewind to bind.
+TEST(MenuNav, HacksOnlyForGamesThatHaveThemControlsAlways)
 {
     struct Case {
         int joysticks;
@@ -150,8 +150,8 @@ TEST(MenuNav, HacksAndControlsOnlyForGamesThatHaveThem)
         std::vector<std::string> pages;
     };
     const Case cases[] = {
-        {0, false, false, {"about", "disks", "settings"}},
-        {0, true, false, {"about", "disks", "hacks", "settings"}},
+        {0, false, false, {"about", "disks", "controls", "settings"}},
+        {0, true, false, {"about", "disks", "hacks", "controls", "settings"}},
         {0, false, true, {"about", "disks", "controls", "settings"}},
         {1, false, false, {"about", "disks", "controls", "settings"}},
         {2, true, true, {"about", "disks", "hacks", "controls", "settings"}},
@@ -162,7 +162,8 @@ TEST(MenuNav, HacksAndControlsOnlyForGamesThatHaveThem)
         EXPECT_EQ(menu_nav_pages(m), c.pages) << c.joysticks << c.hacks << c.commands;
         EXPECT_EQ(m.joystick, c.joysticks >= 1);
         EXPECT_EQ(m.two_joysticks, c.joysticks >= 2);
-        EXPECT_EQ(m.commands.size(), (c.joysticks ? 6u : 0u) + (c.commands ? 1u : 0u));
+        EXPECT_EQ(m.commands.size(), (c.joysticks ? 6u : 0u) + (c.commands ? 1u : 0u) + 2u);
+        EXPECT_EQ(m.commands.back().label, "Rewind");
     }
 }
 

@@ -1,7 +1,8 @@
 // Automation scripts: directive timing tick by tick (wait, key, click, mouse,
-// fire, until colours), the joystick re-assertion, keys delivered by the CIA
-// through real frames, line reading (length cut, comments, CRLF), the disk
-// and hack lookups, every argument error, overflowing numbers, and the
+// fire, until colours, press, release, buttons, eject), the joystick
+// re-assertion, keys delivered by the CIA through real frames, held keys and
+// buttons, line reading (length cut, comments, CRLF), the disk, eject and
+// hack lookups, every argument error, overflowing numbers, and the
 // colour count with its bitmap left clear.
 #include <gtest/gtest.h>
 
@@ -98,7 +99,8 @@ TEST(Script, DirectiveTiming)
         {"rclick", 4},        {"bclick", 4},          {"click 150 30", 14},  {"click 0 0", 13},
         {"click -150 30", 13}, {"click 5", 4},        {"click x y", 4},      {"mouse 1 1", 1},
         {"fire", 4},          {"joy up", 0},          {"sprites off", 0},    {"until colours 1", 0},
-        {"wait 10 # ten frames", 10},
+        {"wait 10 # ten frames", 10}, {"press a", 0},      {"release 0x41", 0},   {"buttons 1 0", 0},
+        {"eject df1", 0},
     };
     for (const Row &row : rows) {
         ScriptRun run(std::string(row.directive) + "\nshot next\n");
@@ -430,6 +432,55 @@ TEST(Script, DiskInsertsTheRoleByName)
     EXPECT_EQ(run.m->fatal, 0u);
 }
 
+// press and release queue one key event each and go on in the same tick, so
+// a key is held over the frames between them; names are the key table's or
+// raw codes 0x00-0x7F.
+TEST(Script, PressAndReleaseHoldAKeyAcrossFrames)
+{
+    ScriptRun run("press a\nwait 3\nrelease a\npress 0x63\nrelease 0x7F\npress 0x0a\nwait 1\n");
+    EXPECT_EQ(run.step(), SCRIPT_RUN);
+    ASSERT_EQ(run.m->key_tail, 1u);
+    EXPECT_EQ(run.m->keys[0], 0x20);
+    run.m->key_head = run.m->key_tail;  // as if the CIA had taken it
+    for (int i = 0; i < 2; i++) EXPECT_EQ(run.step(), SCRIPT_RUN);
+    EXPECT_EQ(run.m->key_tail, 1u) << "held: nothing more while the wait runs";
+    EXPECT_EQ(run.step(), SCRIPT_RUN);
+    ASSERT_EQ(run.m->key_tail, 5u);
+    const uint8_t events[] = {0xA0, 0x63, 0xFF, 0x0A};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(run.m->keys[1 + i], events[i]) << i;
+    EXPECT_EQ(run.step(), SCRIPT_END) << "the last wait's one frame has run";
+}
+
+// buttons holds the mouse buttons: a later mouse move keeps them, a click
+// ends with both up.
+TEST(Script, ButtonsAreHeldUntilChanged)
+{
+    ScriptRun run("buttons 1 0\nmouse 5 -3\nbuttons 0 1\nwait 1\nbuttons 0 0\n");
+    EXPECT_EQ(run.step(), SCRIPT_RUN);
+    EXPECT_EQ(run.m->paula.mouse_left, 1);
+    EXPECT_EQ(run.m->paula.mouse_right, 0);
+    EXPECT_EQ(delta(run.m->paula.mouse_x, 0), 5);
+    EXPECT_EQ(delta(run.m->paula.mouse_y, 0), -3);
+    EXPECT_EQ(run.step(), SCRIPT_RUN);
+    EXPECT_EQ(run.m->paula.mouse_left, 0);
+    EXPECT_EQ(run.m->paula.mouse_right, 1);
+    EXPECT_EQ(delta(run.m->paula.mouse_x, 0), 5) << "buttons do not move the pointer";
+    EXPECT_EQ(run.finish(), SCRIPT_END);
+    EXPECT_EQ(run.m->paula.mouse_right, 0);
+}
+
+TEST(Script, EjectEmptiesTheDrive)
+{
+    ScriptRun run("disk df1 disk3\nwait 1\neject df1\n");
+    std::vector<uint8_t> image(AMIGA_ADF_SIZE, 0);
+    amiga_attach(run.m, 2, image.data(), 0);
+    EXPECT_EQ(run.step(), SCRIPT_RUN);
+    EXPECT_EQ(run.m->drive_role[1], 2);
+    EXPECT_EQ(run.step(), SCRIPT_END);
+    EXPECT_EQ(run.m->drive_role[1], -1);
+    EXPECT_EQ(run.m->fatal, 0u);
+}
+
 // Errors: the message and result 6 in the first tick. Argument errors name
 // the line; the disk and hack lookups do not.
 TEST(Script, Errors)
@@ -481,6 +532,23 @@ TEST(Script, Errors)
         {"hack", "line 1: expected `hack <hackid> on|off|<choice id>`: hack"},
         {"hack speed", "line 1: expected `hack <hackid> on|off|<choice id>`: hack speed"},
         {"hack speed on", "hack: unknown hack speed"},
+        {"press", "line 1: unknown directive: press"},
+        {"release", "line 1: unknown directive: release"},
+        {"press enter", "line 1: unknown key: press enter"},
+        {"press 0x80", "line 1: unknown key: press 0x80"},
+        {"release 0x4", "line 1: unknown key: release 0x4"},
+        {"release 0x4g", "line 1: unknown key: release 0x4g"},
+        {"press 0X45", "line 1: unknown key: press 0X45"},
+        {"press 0x045", "line 1: unknown key: press 0x045"},
+        {"buttons", "line 1: expected `buttons 0|1 0|1`: buttons"},
+        {"buttons 1", "line 1: expected `buttons 0|1 0|1`: buttons 1"},
+        {"buttons 2 0", "line 1: expected `buttons 0|1 0|1`: buttons 2 0"},
+        {"buttons 0 -1", "line 1: expected `buttons 0|1 0|1`: buttons 0 -1"},
+        {"buttons up down", "line 1: expected `buttons 0|1 0|1`: buttons up down"},
+        {"buttons 1 4294967297", "line 1: expected `buttons 0|1 0|1`: buttons 1 4294967297"},
+        {"eject", "line 1: expected `eject df<n>`: eject"},
+        {"eject df4", "eject: unknown drive df4"},
+        {"eject disk1", "eject: unknown drive disk1"},
     };
     for (const Row &row : rows) {
         ScriptRun run(std::string(row.line) + "\nshot never\n");
