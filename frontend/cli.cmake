@@ -7,3 +7,6 @@ add_library(embercove_cli STATIC ${CMAKE_CURRENT_LIST_DIR}/cli.cpp ${CMAKE_CURRE
 target_include_directories(embercove_cli PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(embercove_cli PUBLIC embercove_disks embercove_video embercove_stereo embercove_input stb
   SDL3::SDL3)
+# Xlib, for an error handler that keeps an X error from ending the program.
+find_package(X11 REQUIRED)
+target_link_libraries(embercove_cli PRIVATE X11::X11)

@@ -3,6 +3,7 @@
 #include "window.h"
 
 #include <SDL3/SDL.h>
+#include <X11/Xlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -124,9 +125,23 @@ void teardown(WindowRun *r)
     SDL_Quit();
 }
 
+// Xlib's own handler ends the program on any X error. A request on a window
+// the window manager has just replaced (BadWindow while fullscreen is
+// toggled, say) is harmless, so errors are reported once and the run goes on.
+// SDL chains to the handler it finds at start-up, which is this one.
+int x_error(Display *, XErrorEvent *e)
+{
+    static bool reported = false;
+    if (!reported)
+        std::fprintf(stderr, "X error %d on request %d ignored\n", (int)e->error_code, (int)e->request_code);
+    reported = true;
+    return 0;
+}
+
 // 0, or the exit code of a failed step.
 int open_window(WindowRun *r)
 {
+    XSetErrorHandler(x_error);
     if (!SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO)) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;

@@ -12,7 +12,7 @@ PACKAGES=(
   # build
   ca-certificates cmake ninja-build g++ make pkgconf git python3
   # libraries of the program
-  zlib1g-dev libzip-dev libimgui-dev libstb-dev libfreetype-dev libepoxy-dev fonts-lato
+  zlib1g-dev libzip-dev libimgui-dev libstb-dev libfreetype-dev libepoxy-dev fonts-lato libx11-dev
   # tests and tools
   libgtest-dev libgmock-dev binutils-m68k-linux-gnu qemu-user xvfb xauth xdotool x11-apps x11-utils openbox
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
