@@ -680,7 +680,9 @@ int call_read(Machine *m, uint32_t fh, uint32_t buffer, uint32_t length)
 {
     CpuState *c = &m->cpu;
     int entry = handle_entry(m, fh);
-    if (entry >= 0 && dos(m)->handles[entry].kind == DOS_KIND_CON) {
+    c->d[0] = 0;
+    if (entry < 0) return 0;
+    if (dos(m)->handles[entry].kind == DOS_KIND_CON) {
         int32_t n = hle_con_read(m, buffer, length);
         if (n < 0) {
             c->pc = HLE_INTERNAL_BASE + HLE_ENTRY_CON_PARK;

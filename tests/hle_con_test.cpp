@@ -13,6 +13,7 @@
 #include "hle_font8.h"
 #include "hle_gfx.h"
 #include "script.h"
+#include "state.h"
 
 #include <gtest/gtest.h>
 
@@ -837,6 +838,66 @@ TEST(ConRequester, EachRefusalStopsTheMachineWithItsMessage)
     h.ask(ONE);
     hle_con_request(h.m, 0, EASY, 0, ARGS);
     EXPECT_EQ(std::string(h.m->fatal_msg), "EasyRequestArgs: a second requester is not implemented");
+}
+
+TEST(ConRequester, TheGadgetsTakeTheArgumentsAfterTheBodysAndTheLogSummaryIsCut)
+{
+    Req h;
+    h.put32(EASY, 20);
+    h.put32(EASY + 8, h.text(EASY_TEXT, "Choose"));
+    h.put32(EASY + 12, h.text(EASY_TEXT + 0x10, "Insert %s"));
+    h.put32(EASY + 16, h.text(EASY_TEXT + 0x20, "%s|Cancel"));
+    h.put32(ARGS, h.text(ARG_TEXT, "Disk2"));
+    h.put32(ARGS + 4, h.text(ARG_TEXT + 0x10, "Go"));
+    h.post(INTUITION, EASY_REQUEST_ARGS, {0, 0, 0, 0, 0, 0, EASY, 0, ARGS});
+    h.frames(2);
+    ASSERT_EQ(h.m->fatal, 0u) << h.m->fatal_msg;
+    EXPECT_EQ(h.log_count("intuition: EasyRequestArgs \"Choose\": Insert Disk2 [Go|Cancel]"), 1u);
+    h.run_script("click 20 40\n");  // Go, on the one line's gadget row 35 to 48
+    h.frames(2);
+    ASSERT_TRUE(h.done());
+    EXPECT_EQ(h.long_at(CALL_OUT), 1u);
+
+    Req cut;
+    std::string body;
+    for (int i = 0; i < 8; i++) body += std::string(i ? "\n" : "") + std::string(30, (char)('a' + i));
+    cut.ask({nullptr, body, "OK"});
+    ASSERT_EQ(cut.m->fatal, 0u) << cut.m->fatal_msg;
+    std::string summary;
+    for (int i = 0; i < 8; i++) summary += std::string(i ? " / " : "") + std::string(30, (char)('a' + i));
+    summary += " [OK";
+    EXPECT_EQ(cut.log_count("intuition: EasyRequestArgs \"System Request\": " + summary.substr(0, 159) + "]"), 1u);
+}
+
+TEST(ConRequester, AWaitingRequesterAndReaderSurviveASaveState)
+{
+    std::vector<uint8_t> state(STATE_SIZE);
+    size_t length = 0;
+    {
+        Req h;
+        const uint32_t fh = h.open("CON:0/100/640/100/Input");
+        h.put32(INPUT + 0x100, fh);
+        h.ask(THREE);
+        length = state_save(h.m, state.data());
+    }
+    Req h;
+    ASSERT_EQ(state_load(h.m, state.data(), length), nullptr);
+    h.run_script("click 91 56\n");
+    h.frames(2);
+    ASSERT_TRUE(h.done());
+    EXPECT_EQ(h.long_at(CALL_OUT), 2u);
+    const uint32_t fh = h.long_at(INPUT + 0x100);
+    h.post(DOS, READ, {0, fh, INPUT, 10});
+    h.frames(2);
+    std::vector<uint8_t> parked(STATE_SIZE);
+    length = state_save(h.m, parked.data());
+    Req again;
+    ASSERT_EQ(state_load(again.m, parked.data(), length), nullptr);
+    again.type({K_A, K_RETURN});
+    again.frames(2);
+    ASSERT_TRUE(again.done());
+    EXPECT_EQ(again.long_at(CALL_OUT), 2u);
+    EXPECT_EQ(again.read_back(2), "a\n");
 }
 
 TEST(ConRequester, SixteenLinesAndEightGadgetsAreShown)
