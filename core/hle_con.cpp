@@ -296,9 +296,23 @@ void con_scroll(Machine *m)
     int top = clamp(s->text_y, 0, CON_SCREEN_HEIGHT);
     int64_t bottom = (int64_t)s->text_y + CELL * (int64_t)s->lines - 1;
     int last = clamp(bottom, -1, CON_SCREEN_HEIGHT - 1);
+    // Whole bytes of both planes move at once; only the partial bytes at the
+    // area's edges go pixel by pixel (a full window scrolls on every line).
+    const int first_byte = (left + 7) / 8, end_byte = (right + 1) / 8;  // bytes wholly inside the area
     if (screen_bytes)
-        for (int y = top; y + CELL <= last; y++)
-            for (int x = left; x <= right; x++) put_pixel(screen_bytes, x, y, get_pixel(screen_bytes, x, y + CELL));
+        for (int y = top; y + CELL <= last; y++) {
+            if (first_byte < end_byte) {
+                for (uint32_t plane = 0; plane < 2; plane++) {
+                    uint8_t *row = screen_bytes + plane * CON_PLANE_BYTES + (uint32_t)y * CON_ROW_BYTES;
+                    memcpy(row + first_byte, row + CELL * CON_ROW_BYTES + first_byte, (size_t)(end_byte - first_byte));
+                }
+            }
+            for (int x = left; x <= right; x++) {
+                if (first_byte < end_byte && x == 8 * first_byte) x = 8 * end_byte;
+                if (x > right) break;
+                put_pixel(screen_bytes, x, y, get_pixel(screen_bytes, x, y + CELL));
+            }
+        }
     fill(m, left, bottom - CELL + 1, right, bottom, BACKGROUND);
     s->row = s->lines ? s->lines - 1 : 0;
 }

@@ -417,23 +417,29 @@ TEST(ConOutput, UnknownSequencesAreLoggedOncePerCommandAndTheLogKeepsEveryWrite)
 
 TEST(ConOutput, AWindowScrolledByMoreLinesThanItHoldsShowsTheLastOnes)
 {
-    const Win w = {20, 30, 300, 46, "Scroll"};  // 34 columns, 4 lines
-    Con h;
-    const uint32_t fh = h.open("CON:20/30/300/46/Scroll");
-    ASSERT_EQ(h.m->hle.con.lines, 4u);
-    h.write(fh, "one\ntwo\nthree\nfour\nfive\nsix\nseven " + std::string(34, '8') + "nine");
-    ASSERT_EQ(h.m->fatal, 0u) << h.m->fatal_msg;
-    Picture want = workbench();
-    window(want, w);
-    grid(want, w, {"five", "six", "seven " + std::string(28, '8'), "888888nine"}, 10, 3);
-    EXPECT_EQ(differ(h.screen(), want), "");
-    EXPECT_EQ(h.m->hle.con.row, 3u);
-    h.write(fh, "\n");
-    EXPECT_EQ(h.m->hle.con.row, 3u) << "a line feed on the last line scrolls and stays there";
-    Picture scrolled = workbench();
-    window(scrolled, w);
-    grid(scrolled, w, {"six", "seven " + std::string(28, '8'), "888888nine", ""}, 0, 3);
-    EXPECT_EQ(differ(h.screen(), scrolled), "");
+    // 34 columns and 4 lines each; the second's text area starts and ends
+    // inside bytes of the planes.
+    for (const Win &w : {Win{20, 30, 300, 46, "Scroll"}, Win{1, 30, 301, 46, "Odd"}}) {
+        SCOPED_TRACE(w.title);
+        Con h;
+        const uint32_t fh = h.open("CON:" + std::to_string(w.x) + "/" + std::to_string(w.y) + "/" +
+                                   std::to_string(w.w) + "/" + std::to_string(w.h) + "/" + w.title);
+        ASSERT_EQ(h.m->hle.con.lines, 4u);
+        ASSERT_EQ(h.m->hle.con.columns, 34u);
+        h.write(fh, "one\ntwo\nthree\nfour\nfive\nsix\nseven " + std::string(34, '8') + "nine");
+        ASSERT_EQ(h.m->fatal, 0u) << h.m->fatal_msg;
+        Picture want = workbench();
+        window(want, w);
+        grid(want, w, {"five", "six", "seven " + std::string(28, '8'), "888888nine"}, 10, 3);
+        EXPECT_EQ(differ(h.screen(), want), "");
+        EXPECT_EQ(h.m->hle.con.row, 3u);
+        h.write(fh, "\n");
+        EXPECT_EQ(h.m->hle.con.row, 3u) << "a line feed on the last line scrolls and stays there";
+        Picture scrolled = workbench();
+        window(scrolled, w);
+        grid(scrolled, w, {"six", "seven " + std::string(28, '8'), "888888nine", ""}, 0, 3);
+        EXPECT_EQ(differ(h.screen(), scrolled), "");
+    }
 }
 
 // ---------------------------------------------------------------------------
