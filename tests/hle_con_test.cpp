@@ -906,6 +906,41 @@ TEST(ConRequester, AWaitingRequesterAndReaderSurviveASaveState)
     EXPECT_EQ(again.read_back(2), "a\n");
 }
 
+TEST(ConRequester, ThePointerFollowsTheMouseInTheFramePictureUnlessTheHostDrawsIt)
+{
+    const uint32_t rgb[4] = {0xAAAAAA, 0x000000, 0xFFFFFF, 0x6688BB};
+    Req h;
+    h.m->paula.dmacon |= DMAF_COPEN;  // the copper runs as the boot leaves it
+    h.ask(RETRY);
+    amiga_mouse(h.m, 100, 100, 0, 0);
+    h.frames(3);
+    ASSERT_EQ(h.m->fatal, 0u) << h.m->fatal_msg;
+    int x = 0, y = 0;
+    ASSERT_EQ(hle_con_pointer(h.m, &x, &y), 1);
+    EXPECT_EQ(x, 100 / 2 + 129);
+    EXPECT_EQ(y, 100 + 44);
+    // Screen pixel (sx, sy) is frame column 18 + sx, rows 38 + 2 sy and the
+    // next; the cross's centre lies on the pointer's pixel, its lines are
+    // low-resolution pixels (two columns) and its arms reach 5 of them out.
+    const Picture screen = h.screen();
+    int wrong = 0;
+    for (int sy = 90; sy <= 110; sy++)
+        for (int sx = 86; sx <= 114; sx++) {
+            const int ax = (sx - 100) >> 1, ay = sy - 100;  // sprite pixel relative to the centre
+            const bool bar = ay == 0 && ax >= -5 && ax <= 5, stem = ax == 0 && ay >= -5 && ay <= 5;
+            const uint32_t want = ax == 0 && ay == 0 ? 0xEEEECC : bar || stem ? 0xEE4444 : rgb[screen.at(sx, sy)];
+            for (int row = 0; row < 2; row++) wrong += (h.m->frame[38 + 2 * sy + row][18 + sx] & 0xFFFFFF) != want;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    h.m->cursor_host = 1;
+    amiga_mouse(h.m, 1, 0, 0, 0);
+    h.frames(2);
+    EXPECT_EQ(h.long_at(h.m->hle.con.pointer_sprite + 8), 0u) << "the host draws its own pointer";
+    EXPECT_EQ(hle_con_pointer(h.m, &x, &y), 1);
+    EXPECT_EQ(x, 101 / 2 + 129);
+}
+
 TEST(ConRequester, SixteenLinesAndEightGadgetsAreShown)
 {
     Req h;
