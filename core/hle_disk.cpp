@@ -5,6 +5,7 @@
 #include "hle_disk.h"
 
 #include "amiga.h"
+#include "hle_con.h"
 #include "game.h"
 #include "hle_dos.h"
 #include "hle_exec.h"
@@ -25,7 +26,7 @@ constexpr uint32_t LOG_KEY_CHANGEINT = LOG_KEY_DISK + 0x200;  // + command
 // the drives, the system requester may be waiting for the disk. Each joins
 // its place as it comes into the machine.
 using DiskNotify = void (*)(Machine *m);
-constexpr DiskNotify con_disk_inserted = nullptr;  // hle_con_disk_inserted
+constexpr DiskNotify con_disk_inserted = hle_con_disk_inserted;
 
 int unit_drive(Machine *m, uint32_t ioreq)
 {
@@ -199,7 +200,7 @@ void amiga_insert(Machine *m, int drive, int role)
         m->floppy.changed[drive] = 1;
         count_change(m, drive);
         mount(m);
-        if (con_disk_inserted) con_disk_inserted(m);
+        con_disk_inserted(m);
     } else {
         m->floppy.changed[drive] = 0;
         mount(m);

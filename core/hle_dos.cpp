@@ -11,6 +11,7 @@
 #include "amiga.h"
 #include "disk.h"
 #include "hle_args.h"
+#include "hle_con.h"
 #include "hle_exec.h"
 #include "hle_hunk.h"
 #include "hle_ofs.h"
@@ -497,6 +498,7 @@ void dos_close(Machine *m, uint32_t fh)
 {
     int entry = handle_entry(m, fh);
     if (entry <= 0) return;  // 0 is the Initial CLI's console: never closed
+    if (dos(m)->handles[entry].kind == DOS_KIND_CON) hle_con_close(m);
     dos(m)->handles[entry] = DosHandle{};
     hle_free(m, baddr(fh), FH_SIZE);
 }
@@ -537,7 +539,7 @@ uint32_t dos_read(Machine *m, uint32_t fh, uint32_t buffer, uint32_t length)
     int entry = handle_entry(m, fh);
     if (entry < 0) return 0;
     DosHandle *h = &dos(m)->handles[entry];
-    if (h->kind == DOS_KIND_CONSOLE || h->kind == DOS_KIND_CON) {
+    if (h->kind == DOS_KIND_CONSOLE) {
         amiga_fatal(m, "dos: reading the console is not implemented");
         return 0;
     }
@@ -573,6 +575,7 @@ uint32_t dos_write(Machine *m, uint32_t fh, uint32_t buffer, uint32_t length)
     size_t shown = strlen(line);
     if (shown && line[shown - 1] == '\n') line[shown - 1] = 0;
     amiga_logf(m, "dos: console: %s", line);
+    if (h.kind == DOS_KIND_CON) hle_con_write(m, buffer, length);
     return length;
 }
 
@@ -664,11 +667,34 @@ uint32_t call_open(Machine *m, uint32_t name_address, int32_t mode)
     }
     if (!strcmp(name.text, "*")) return dos(m)->handles[0].fh;
     if (starts_nocase(name.text, "CON:")) {
-        amiga_fatal(m, "dos: Open(\"%s\"): console windows are not implemented", name.text);
-        return 0;
+        if (!hle_con_open(m, name.text)) return 0;
+        uint32_t fh = dos_handle(m, DOS_KIND_CON, 0, 0);
+        if (!fh) hle_con_close(m);
+        return fh;
     }
     return dos_open(m, name.text, "Open");
 }
+// Read, where a CON: window without a typed line parks the caller until
+// one is complete.
+int call_read(Machine *m, uint32_t fh, uint32_t buffer, uint32_t length)
+{
+    CpuState *c = &m->cpu;
+    int entry = handle_entry(m, fh);
+    c->d[0] = 0;
+    if (entry < 0) return 0;
+    if (dos(m)->handles[entry].kind == DOS_KIND_CON) {
+        int32_t n = hle_con_read(m, buffer, length);
+        if (n < 0) {
+            c->pc = HLE_INTERNAL_BASE + HLE_ENTRY_CON_PARK;
+            return 1;
+        }
+        c->d[0] = (uint32_t)n;
+        return 0;
+    }
+    c->d[0] = dos_read(m, fh, buffer, length);
+    return 0;
+}
+
 uint32_t call_lock(Machine *m, uint32_t name_address, uint32_t mode)
 {
     ArgName name;
@@ -828,7 +854,7 @@ int dos_call(Machine *m, uint32_t offset)
         dos_close(m, d[1]);
         d[0] = 0xFFFFFFFF;
         return 0;
-    case LVO_READ: d[0] = dos_read(m, d[1], d[2], d[3]); return 0;
+    case LVO_READ: return call_read(m, d[1], d[2], d[3]);
     case LVO_WRITE: d[0] = dos_write(m, d[1], d[2], d[3]); return 0;
     case LVO_INPUT: d[0] = process_field(m, PR_CIS); return 0;
     case LVO_OUTPUT: d[0] = process_field(m, PR_COS); return 0;

@@ -15,6 +15,7 @@
 #include "hle_intuition.h"
 
 #include "amiga.h"
+#include "hle_con.h"
 #include "hle_dos.h"
 #include "hle_exec.h"
 #include "hle_gfx.h"
@@ -43,6 +44,7 @@ enum : uint32_t {
     LVO_FREE_REMEMBER = 408,
     LVO_LOCK_IBASE = 414,
     LVO_UNLOCK_IBASE = 420,
+    LVO_EASY_REQUEST_ARGS = 588,
 };
 
 // RastPort (100 bytes): its Layer and BitMap.
@@ -610,8 +612,13 @@ int hle_int_call(Machine *m, uint32_t offset)
     case LVO_FREE_REMEMBER: free_remember(m, a[0], d[0] != 0); return 0;
     case LVO_LOCK_IBASE: d[0] = 0; return 0;
     case LVO_UNLOCK_IBASE: return 0;
-    // EasyRequestArgs (-588), the system requester, is drawn by the console
-    // on its Workbench screen; until that exists it is not implemented.
+    // The system requester is drawn by the console on its Workbench screen;
+    // the caller waits there for the answer.
+    case LVO_EASY_REQUEST_ARGS:
+        d[0] = 0;
+        if (!hle_con_request(m, a[0], a[1], a[2], a[3])) return 0;
+        c->pc = HLE_INTERNAL_BASE + HLE_ENTRY_CON_REQUEST_PARK;
+        return 1;
     default: return -1;
     }
 }

@@ -1075,8 +1075,8 @@ TEST(IntuitionRefusals, EachRefusalStopsTheMachineWithItsMessage)
              amiga_key(h.m, 0x10, 0);
              h.frames(3);
          }},
-        {"intuition.library LVO -588 (0x24C) is not implemented, called from 0x00",
-         [](Intuition &h) { h.intuition(EASY_REQUEST_ARGS); }, true},
+        {"EasyRequestArgs on a window's screen is not implemented (only the Workbench screen)",
+         [](Intuition &h) { h.intuition(EASY_REQUEST_ARGS, {.a0 = h.open_window({.screen = h.open_screen()})}); }},
         {"intuition.library LVO -30 (0x01E) is not implemented, called from 0x00",
          [](Intuition &h) { h.intuition(-30); }, true},
     };
