@@ -12,6 +12,7 @@
 #include "amiga.h"
 #include "custom_regs.h"
 #include "game.h"
+#include "hle_con.h"
 #include "mem.h"
 
 #include <bit>
@@ -779,6 +780,14 @@ uint32_t denise_capture(Machine *m, int x, int y)
 // this by the console emulation's query, once that exists.
 bool denise_pointer(Machine *m, int *x, int *y)
 {
+    // A waiting system requester draws its own pointer: that one is the one
+    // the host pointer stands for.
+    int cx = 0, cy = 0;
+    if (hle_con_pointer(m, &cx, &cy)) {
+        *x = cx - 120;
+        *y = cy - 25;
+        return true;
+    }
     return denise_pointer_sprite(m, pointer_mask(), x, y);
 }
 

@@ -8,6 +8,7 @@
 // refusal with its message.
 #include "device_guest.h"
 #include "guest_blobs.h"
+#include "denise.h"
 #include "hle_con.h"
 #include "hle_exec.h"
 #include "hle_font8.h"
@@ -686,6 +687,10 @@ TEST(ConRequester, TheRequesterShowsOnTheWorkbenchScreenAndGivesTheGamesViewBack
     EXPECT_EQ(hle_con_pointer(h.m, &x, &y), 1);
     EXPECT_EQ(x, 129);
     EXPECT_EQ(y, 44);
+    // The host pointer stands for the requester's while it waits.
+    ASSERT_TRUE(denise_pointer(h.m, &x, &y));
+    EXPECT_EQ(x, 129 - 120);
+    EXPECT_EQ(y, 44 - 25);
 
     h.run_script("click 120 58\n");
     h.frames(2);
