@@ -108,6 +108,24 @@ static inline uint16_t fill_word(uint16_t d, unsigned *carry, unsigned exclusive
     return (uint16_t)((hi & 0xFF) << 8 | (lo & 0xFF));
 }
 
+// A and B shifted by their counts, A through the word masks, for the
+// blitter's direction; the previous words move on.
+template <bool Desc>
+static inline void shift_words(uint32_t adat, uint32_t bdat, uint16_t first_mask, uint16_t last_mask, unsigned ash,
+                               unsigned bsh, uint32_t *prev_a, uint32_t *prev_b, uint32_t *sa, uint32_t *sb)
+{
+    uint32_t a = adat & first_mask & last_mask;
+    if (Desc) {
+        *sa = (a << 16 | *prev_a) >> (16 - ash);
+        *sb = (bdat << 16 | *prev_b) >> (16 - bsh);
+    } else {
+        *sa = (*prev_a << 16 | a) >> ash;
+        *sb = (*prev_b << 16 | bdat) >> bsh;
+    }
+    *prev_a = a;
+    *prev_b = bdat;
+}
+
 // The area-mode loop. Hot path: instantiated per direction and for the common
 // minterms, with the pointers and data words held in locals for the whole blit.
 template <bool Desc, class Minterm>
@@ -138,19 +156,9 @@ static void area_blit(Machine *m, BlitState *bs, Minterm minterm, int rows, int 
         uint16_t pattern[2][64];
         for (int r = 0; r < 2; r++) {
             for (int w = 0; w < words; w++) {
-                uint32_t a = adat;
-                if (w == 0) a &= fwm;
-                if (w == last) a &= lwm;
                 uint32_t sa, sb;
-                if (Desc) {
-                    sa = (a << 16 | prev_a) >> (16 - ash);
-                    sb = ((uint32_t)bdat << 16 | prev_b) >> (16 - bsh);
-                } else {
-                    sa = (prev_a << 16 | a) >> ash;
-                    sb = (prev_b << 16 | bdat) >> bsh;
-                }
-                prev_a = a;
-                prev_b = bdat;
+                shift_words<Desc>(adat, bdat, w == 0 ? fwm : 0xFFFF, w == last ? lwm : 0xFFFF, ash, bsh, &prev_a,
+                                  &prev_b, &sa, &sb);
                 pattern[r][w] = minterm(sa, sb, cdat);
                 if (r == 0 || rows > 1) any |= pattern[r][w];
             }
@@ -174,19 +182,9 @@ static void area_blit(Machine *m, BlitState *bs, Minterm minterm, int rows, int 
             if (use_a) { adat = mem_chip16(m, pa); pa += step; }
             if (use_b) { bdat = mem_chip16(m, pb); pb += step; }
             if (use_c) { cdat = mem_chip16(m, pc); pc += step; }
-            uint32_t a = adat;
-            if (w == 0) a &= fwm;
-            if (w == last) a &= lwm;
             uint32_t sa, sb;
-            if (Desc) {
-                sa = (a << 16 | prev_a) >> (16 - ash);
-                sb = ((uint32_t)bdat << 16 | prev_b) >> (16 - bsh);
-            } else {
-                sa = (prev_a << 16 | a) >> ash;
-                sb = (prev_b << 16 | bdat) >> bsh;
-            }
-            prev_a = a;
-            prev_b = bdat;
+            shift_words<Desc>(adat, bdat, w == 0 ? fwm : 0xFFFF, w == last ? lwm : 0xFFFF, ash, bsh, &prev_a,
+                              &prev_b, &sa, &sb);
             uint16_t d = minterm(sa, sb, cdat);
             if (fill) d = fill_word(d, &carry, exclusive);
             any |= d;
