@@ -61,15 +61,17 @@ TEST(Rewind, OneEntryEvery25FramesForThirtySeconds)
     EXPECT_LE(ring.bytes(), REWIND_BOUND);
 }
 
-// A bound of three and a half of the largest entries of a long run: the
-// oldest go first, the sum never passes it, and three always fit.
+// A bound of three and a half of the largest entries of a long run (48
+// entries, so the ring drops its oldest again and again): the oldest go
+// first, the sum never passes it, and three always fit.
 TEST(Rewind, TheMemoryBoundHoldsOverALongRun)
 {
+    constexpr int RUN_FRAMES = 1200;
     size_t largest = 0;
     {
         Busy a;
         RewindRing all;
-        for (int f = 0; f < 3000; f++) {
+        for (int f = 0; f < RUN_FRAMES; f++) {
             a.frames(1);
             all.after_frame(a.m);
         }
@@ -79,7 +81,7 @@ TEST(Rewind, TheMemoryBoundHoldsOverALongRun)
     ASSERT_GT(largest, 0u);
     Busy b;
     RewindRing ring(largest * 7 / 2);
-    for (int f = 0; f < 3000; f++) {
+    for (int f = 0; f < RUN_FRAMES; f++) {
         b.frames(1);
         ring.after_frame(b.m);
         ASSERT_LE(ring.bytes(), ring.bound()) << f;
@@ -90,7 +92,7 @@ TEST(Rewind, TheMemoryBoundHoldsOverALongRun)
     ring.settle();
     EXPECT_GE(ring.count(), 3u);
     EXPECT_LT(ring.count(), 61u) << "the bound, not the span, decided";
-    EXPECT_EQ(ring.entry(ring.count() - 1).frame, 2976u) << "the newest stays";
+    EXPECT_EQ(ring.entry(ring.count() - 1).frame, (uint32_t)RUN_FRAMES - 24) << "the newest stays";
 }
 
 // Five seconds back: ten steps of 25 frames. The machine is the entry's

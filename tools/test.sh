@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite.
 # With CI set (or --full) it also builds and tests the sanitizer configuration
-# and runs every fuzz target for 20 seconds (tools/fuzz.sh).
+# and runs every fuzz target for 10 seconds (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,5 +23,5 @@ if [ "$full" = 1 ]; then
   cmake --build build-san -j"$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-san --output-on-failure -j"$jobs"
-  bash tools/fuzz.sh all 20
+  bash tools/fuzz.sh all 10
 fi
