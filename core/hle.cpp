@@ -215,6 +215,15 @@ void hle_enqueue(Machine *m, uint32_t list, uint32_t node)
     insert_before(m, at, node);
 }
 
+void hle_init_port(Machine *m, uint32_t port, uint8_t flags, uint8_t sigbit, uint32_t task)
+{
+    hle_w8(m, port + LN_TYPE, NT_MSGPORT);
+    hle_w8(m, port + MP_FLAGS, flags);
+    hle_w8(m, port + MP_SIGBIT, sigbit);
+    hle_w32(m, port + MP_SIGTASK, task);
+    hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
+}
+
 void hle_put_msg(Machine *m, uint32_t port, uint32_t message)
 {
     hle_add_tail(m, port + MP_MSGLIST, message);
@@ -802,11 +811,7 @@ static void build_intuition(Machine *m)
 static void build_boot_request(Machine *m)
 {
     const uint32_t port = HLE_BOOT_PORT;
-    hle_w8(m, port + LN_TYPE, NT_MSGPORT);
-    hle_w8(m, port + MP_FLAGS, PA_SIGNAL);
-    hle_w8(m, port + MP_SIGBIT, 0);
-    hle_w32(m, port + MP_SIGTASK, HLE_BOOT_TASK);
-    hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
+    hle_init_port(m, port, PA_SIGNAL, 0, HLE_BOOT_TASK);
     const uint32_t io = HLE_BOOT_IOREQ;
     hle_w8(m, io + LN_TYPE, NT_REPLYMSG);
     hle_w32(m, io + MN_REPLYPORT, port);

@@ -602,3 +602,6 @@ void hle_enqueue(Machine *m, uint32_t list, uint32_t node);
 // Puts a message on a port and signals its task when the port says so. The
 // caller sets ln_Type first.
 void hle_put_msg(Machine *m, uint32_t port, uint32_t message);
+// Lays out a MsgPort: node type, what arrival does (PA_SIGNAL, PA_IGNORE),
+// the signal and task it wakes, and an empty message list.
+void hle_init_port(Machine *m, uint32_t port, uint8_t flags, uint8_t sigbit, uint32_t task);

@@ -1149,10 +1149,7 @@ int make_initial_cli(Machine *m)
     hle_w8(m, process + LN_TYPE, NT_PROCESS);
     hle_w8(m, process + TC_STATE, TS_RUN);
     hle_w32(m, process + TC_SIGALLOC, 0xFFFF);
-    hle_w8(m, port + LN_TYPE, NT_MSGPORT);
-    hle_w8(m, port + MP_SIGBIT, 8);
-    hle_w32(m, port + MP_SIGTASK, process);
-    hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
+    hle_init_port(m, port, PA_SIGNAL, 8, process);
     hle_w32(m, process + PR_TASKNUM, 1);
 
     hle_w32(m, fh + FH_PORT, 0xFFFFFFFF);  // interactive
@@ -1188,9 +1185,7 @@ int hle_dos_start(Machine *m)
             amiga_fatal(m, "dos: no memory for DF%d's handler", d);
             return -1;
         }
-        hle_w8(m, port + LN_TYPE, NT_MSGPORT);
-        hle_w8(m, port + MP_FLAGS, PA_IGNORE);
-        hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
+        hle_init_port(m, port, PA_IGNORE, 0, 0);
         const char name[] = {'D', 'F', (char)('0' + d), 0};
         uint32_t node = dos_node(m, DLT_DEVICE, name, 0);
         if (!node) return -1;

@@ -537,10 +537,7 @@ static uint32_t create_msg_port(Machine *m)
         hle_free(m, port, MP_SIZE);
         return 0;
     }
-    hle_w8(m, port + LN_TYPE, NT_MSGPORT);
-    hle_w8(m, port + MP_SIGBIT, (uint8_t)bit);
-    hle_w32(m, port + MP_SIGTASK, this_task(m));
-    hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
+    hle_init_port(m, port, PA_SIGNAL, (uint8_t)bit, this_task(m));
     return port;
 }
 

@@ -352,9 +352,7 @@ uint32_t open_window(Machine *m, uint32_t nw)
     hle_w32(m, window + WD_WINDOWPORT, port);
 
     // Replies come back here; nobody waits on it.
-    hle_w8(m, port + LN_TYPE, NT_MSGPORT);
-    hle_w8(m, port + MP_FLAGS, PA_IGNORE);
-    hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
+    hle_init_port(m, port, PA_IGNORE, 0, 0);
 
     // Drawing through the window's RastPort lands in the window's rectangle
     // of the screen's bitmap.
@@ -539,11 +537,7 @@ int int_set_idcmp(Machine *m, uint32_t window, uint32_t flags)
             amiga_fatal(m, "intuition: no free signal for an IDCMP port");
             return -1;
         }
-        hle_w8(m, port + LN_TYPE, NT_MSGPORT);
-        hle_w8(m, port + MP_FLAGS, PA_SIGNAL);
-        hle_w8(m, port + MP_SIGBIT, (uint8_t)signal);
-        hle_w32(m, port + MP_SIGTASK, hle_r32(m, HLE_EXEC_BASE + EB_THISTASK));
-        hle_new_list(m, port + MP_MSGLIST, NT_MESSAGE);
+        hle_init_port(m, port, PA_SIGNAL, (uint8_t)signal, hle_r32(m, HLE_EXEC_BASE + EB_THISTASK));
         hle_w32(m, window + WD_USERPORT, port);
     } else if (flags == 0 && port != 0) {
         if (!port_empty(m, port)) {
