@@ -13,6 +13,8 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -72,8 +74,19 @@ struct Drawing {
     float dp = 0;  // the ratio the fonts and the style were built for
     ImFont *fonts[FONT_COUNT] = {};
     GLuint floppy = 0;
-    bool held[3] = {}, pressed[3] = {};  // presses are kept until a frame has seen them
-    ImVec2 mouse{-FLT_MAX, -FLT_MAX};    // in pixels
+    // Button changes wait here until a frame has seen them, one change a frame, each with
+    // the pointer where it happened: a quick click, or two clicks while a slow frame is
+    // drawn, still reach the menu as separate presses and releases.
+    static constexpr int STEP_LIMIT = 16;  // more pending changes than this are dropped
+    struct MouseStep {
+        ImVec2 at;
+        int button;
+        bool down;
+    };
+    MouseStep steps[STEP_LIMIT] = {};
+    int step_count = 0;
+    bool down[3] = {};                  // the buttons as the frames have seen them
+    ImVec2 mouse{-FLT_MAX, -FLT_MAX};  // the latest pointer position, pixels
     ImVec2 welcome_min{}, welcome_max{};  // where the welcome panel was drawn, pixels
     bool welcome_drawn = false;
     uint64_t last_ticks = 0;
@@ -819,8 +832,8 @@ void sdl_menu_event(const SDL_Event *e)
         int i = mouse_index(e->button.button);
         if (i < 0) break;
         ui.mouse = ImVec2(e->button.x * ratio, e->button.y * ratio);
-        ui.held[i] = e->type == SDL_EVENT_MOUSE_BUTTON_DOWN;
-        if (ui.held[i]) ui.pressed[i] = true;
+        if (ui.step_count < Drawing::STEP_LIMIT)
+            ui.steps[ui.step_count++] = {ui.mouse, i, e->type == SDL_EVENT_MOUSE_BUTTON_DOWN};
         break;
     }
     case SDL_EVENT_MOUSE_WHEEL:
@@ -829,7 +842,8 @@ void sdl_menu_event(const SDL_Event *e)
         break;
     case SDL_EVENT_WINDOW_MOUSE_LEAVE: ui.mouse = ImVec2(-FLT_MAX, -FLT_MAX); break;
     case SDL_EVENT_WINDOW_FOCUS_LOST:
-        for (bool &held : ui.held) held = false;
+        ui.step_count = 0;
+        for (bool &down : ui.down) down = false;
         break;
     default: break;
     }
@@ -882,10 +896,14 @@ void sdl_menu_render(SDL_Window *window)
     io.DeltaTime = static_cast<float>(now > ui.last_ticks ? now - ui.last_ticks : 1) / 1000.0f;
     ui.last_ticks = now;
     io.MousePos = ui.mouse;
-    for (int i = 0; i < 3; i++) {
-        io.MouseDown[i] = ui.held[i] || ui.pressed[i];
-        ui.pressed[i] = false;
+    if (ui.step_count > 0) {
+        const Drawing::MouseStep step = ui.steps[0];
+        std::copy(ui.steps + 1, ui.steps + ui.step_count, ui.steps);
+        ui.step_count--;
+        ui.down[step.button] = step.down;
+        io.MousePos = step.at;
     }
+    for (int i = 0; i < 3; i++) io.MouseDown[i] = ui.down[i];
     ui.layout.clear();
     if (!shows_anything(m)) {
         ui.welcome_drawn = false;
