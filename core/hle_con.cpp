@@ -65,6 +65,12 @@ constexpr CopperMove regs[] = {
     {COLOR00 + 4, 0x0FFF}, {COLOR00 + 6, 0x068B},
 };
 constexpr CopperMove colours[] = {{COLOR00 + 2 * 17, 0x0E44}, {COLOR00 + 2 * 19, 0x0EEC}};
+// Below the screen (line 300, past the wait for the end of line 255) the list
+// puts the fetch mode and BPLCON3 back to their reset values: a ViewPort's list
+// sets neither, so a game's screen loaded after the console's would otherwise
+// be fetched 64 bits at a time.
+constexpr uint32_t below_screen[] = {0xFFDFFFFE, 0x2C01FFFE};
+constexpr CopperMove restore[] = {{FMODE, 0x0000}, {BPLCON3, 0x0C00}};
 constexpr uint32_t COPPER_END = 0xFFFFFFFE;
 constexpr int SPRITES = 8;
 
@@ -226,6 +232,11 @@ void con_view(Machine *m)
         copper_pointer(m, &at, sprpth(0), s->pointer_sprite + POINTER_CONTROL);
         for (int sprite = 1; sprite < SPRITES; sprite++) copper_pointer(m, &at, sprpth(sprite), s->pointer_sprite);
     }
+    for (uint32_t wait : below_screen) {
+        hle_w32(m, at, wait);
+        at += 4;
+    }
+    for (const CopperMove &move : restore) copper_move(m, &at, move.reg, move.value);
     hle_w32(m, at, COPPER_END);
     at += 4;
     uint32_t cpr = s->coplist + CON_CPRLIST_OFFSET;

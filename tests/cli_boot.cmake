@@ -10,13 +10,11 @@ foreach(prog IN LISTS _cli_hunks)
   embercove_guest(NAME cli_${prog} SOURCE ${_cli}/cli_${prog}.s KIND hunk)
 endforeach()
 
-# elf2hunk makes no overlays: cli-overlay joins the root and its node.
-add_executable(cli-overlay ${CMAKE_CURRENT_LIST_DIR}/cli_overlay.cpp)
-target_link_libraries(cli-overlay PRIVATE host_file)
+# elf2hunk makes no overlays: hunk-overlay joins the root and its node.
 set(CLI_OVERLAID ${EMBERCOVE_GUEST_DIR}/cli_overlaid.hunk)
 add_custom_command(OUTPUT ${CLI_OVERLAID}
-  COMMAND cli-overlay ${GUEST_cli_ovl_root_FILE} ${GUEST_cli_ovl_node_FILE} ${CLI_OVERLAID}
-  DEPENDS cli-overlay guest_cli_ovl_root guest_cli_ovl_node ${GUEST_cli_ovl_root_FILE} ${GUEST_cli_ovl_node_FILE}
+  COMMAND hunk-overlay ${GUEST_cli_ovl_root_FILE} ${GUEST_cli_ovl_node_FILE} ${CLI_OVERLAID}
+  DEPENDS hunk-overlay guest_cli_ovl_root guest_cli_ovl_node ${GUEST_cli_ovl_root_FILE} ${GUEST_cli_ovl_node_FILE}
   COMMENT "Joining the overlaid command"
   VERBATIM)
 add_custom_target(cli_overlaid DEPENDS ${CLI_OVERLAID})

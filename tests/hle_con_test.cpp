@@ -292,24 +292,26 @@ TEST(ConWindow, TheFirstWindowOpensTheWorkbenchScreenWithItsCopperListViewAndFra
     grid(want, BOOT, {}, 0, 0);
     EXPECT_EQ(differ(h.screen(), want), "");
 
-    // The copper list: the fixed moves, the plane pointers, the end.
+    // The copper list: the fixed moves, the plane pointers; below the screen
+    // the fetch mode and BPLCON3 back to their reset values (for the game's
+    // screen that may follow); the end.
     const std::vector<std::pair<uint16_t, uint16_t>> moves = {
         {0x08E, 0x2C81}, {0x090, 0x2CC1}, {0x1E4, 0x2100}, {0x092, 0x0038}, {0x094, 0x00D8}, {0x100, 0xA200},
         {0x102, 0x0000}, {0x104, 0x0224}, {0x106, 0x0C40}, {0x10C, 0x0011}, {0x108, 0xFFF8}, {0x10A, 0xFFF8},
         {0x1FC, 0x0003}, {0x180, 0x0AAA}, {0x182, 0x0000}, {0x184, 0x0FFF}, {0x186, 0x068B},
         {0x0E0, (uint16_t)(s.planes >> 16)}, {0x0E2, (uint16_t)s.planes},
         {0x0E4, (uint16_t)((s.planes + 20480) >> 16)}, {0x0E6, (uint16_t)(s.planes + 20480)},
+        {0xFFDF, 0xFFFE}, {0x2C01, 0xFFFE}, {0x1FC, 0x0000}, {0x106, 0x0C00}, {0xFFFF, 0xFFFE},
     };
     for (size_t i = 0; i < moves.size(); i++) {
         EXPECT_EQ(h.word_at(s.coplist + 4 * (uint32_t)i), moves[i].first) << i;
         EXPECT_EQ(h.word_at(s.coplist + 4 * (uint32_t)i + 2), moves[i].second) << i;
     }
-    EXPECT_EQ(h.long_at(s.coplist + 4 * (uint32_t)moves.size()), 0xFFFFFFFEu);
     EXPECT_EQ(s.view, s.coplist + 256);
     const uint32_t cpr = h.long_at(s.view + 4);
     EXPECT_EQ(cpr, s.coplist + 274);
     EXPECT_EQ(h.long_at(cpr + 4), s.coplist);
-    EXPECT_EQ(h.word_at(cpr + 8), moves.size() + 1);
+    EXPECT_EQ(h.word_at(cpr + 8), moves.size());
     EXPECT_EQ(h.word_at(s.view + 12), 44);
     EXPECT_EQ(h.word_at(s.view + 14), 129);
     EXPECT_EQ(h.long_at(GFXBASE + 0x22), s.view) << "ActiView";
@@ -678,7 +680,8 @@ TEST(ConRequester, TheRequesterShowsOnTheWorkbenchScreenAndGivesTheGamesViewBack
     EXPECT_EQ(h.word_at(after_planes + 10), (uint16_t)((sprite + 8) >> 16));
     EXPECT_EQ(h.word_at(after_planes + 14), (uint16_t)(sprite + 8));
     EXPECT_EQ(h.word_at(after_planes + 18 + 4 * 7 * 2 - 4), (uint16_t)sprite);
-    EXPECT_EQ(h.long_at(after_planes + 8 + 4 * 16), 0xFFFFFFFEu);
+    EXPECT_EQ(h.long_at(after_planes + 8 + 4 * 16), 0xFFDFFFFEu);
+    EXPECT_EQ(h.long_at(after_planes + 8 + 4 * 20), 0xFFFFFFFEu);
     EXPECT_NE(h.m->paula.dmacon & 0x20, 0) << "SPREN";
     // The pointer at (0, 0): h = 123, v = 39, stop 50.
     EXPECT_EQ(h.word_at(sprite + 8), 0x273D);

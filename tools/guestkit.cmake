@@ -16,3 +16,9 @@ target_link_libraries(bootblock_lib PRIVATE host_file)
 add_executable(bootblock ${CMAKE_CURRENT_SOURCE_DIR}/bootblock_main.cpp)
 target_link_libraries(bootblock PRIVATE bootblock_lib)
 set_target_properties(bootblock PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# hunk-overlay joins a root hunk file and one overlay node into an overlaid
+# program (elf2hunk makes no overlays).
+add_executable(hunk-overlay ${CMAKE_CURRENT_SOURCE_DIR}/hunk_overlay_main.cpp)
+target_link_libraries(hunk-overlay PRIVATE host_file)
+set_target_properties(hunk-overlay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,16 +1,16 @@
-// cli-overlay: joins two hunk executables into one overlaid program, the
+// hunk-overlay: joins two hunk executables into one overlaid program, the
 // first as the root and the second as its one overlay node:
 //
 //   HUNK_HEADER (the root's hunks of a table for both), the root's hunks,
 //   HUNK_OVERLAY with the overlay table, HUNK_HEADER (the node's hunks,
 //   numbered after the root's), the node's hunks, HUNK_BREAK.
 //
-// The overlay table is the test program's own layout: the node count (1),
+// The overlay table is our overlay managers' own layout: the node count (1),
 // then the node's byte offset in the file, its first hunk number and the
 // offset of its entry in that hunk (0). The node's relocations are renumbered
 // to its hunks' places in the shared table.
 //
-//   cli-overlay ROOT.hunk NODE.hunk OUT.hunk     (exit 0, or 1 with a message)
+//   hunk-overlay ROOT.hunk NODE.hunk OUT.hunk     (exit 0, or 1 with a message)
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -92,7 +92,7 @@ bool load(const char *path, HunkFile &f)
     std::vector<uint8_t> bytes;
     std::string why;
     if (host_read_file(path, bytes, why) != 0 || !parse(bytes, f, why)) {
-        std::fprintf(stderr, "cli-overlay: %s: %s\n", path, why.c_str());
+        std::fprintf(stderr, "hunk-overlay: %s: %s\n", path, why.c_str());
         return false;
     }
     return true;
@@ -108,7 +108,7 @@ void put(std::vector<uint8_t> &out, uint32_t v)
 int main(int argc, char **argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: cli-overlay ROOT.hunk NODE.hunk OUT.hunk\n");
+        std::fprintf(stderr, "usage: hunk-overlay ROOT.hunk NODE.hunk OUT.hunk\n");
         return 1;
     }
     HunkFile root, node;
@@ -143,7 +143,7 @@ int main(int argc, char **argv)
 
     std::string why;
     if (host_write_file(argv[3], out, why) != 0) {
-        std::fprintf(stderr, "cli-overlay: %s: %s\n", argv[3], why.c_str());
+        std::fprintf(stderr, "hunk-overlay: %s: %s\n", argv[3], why.c_str());
         return 1;
     }
     return 0;
