@@ -73,7 +73,7 @@ late:   addq.l  #1,STATUS+ST_LATE
         bra.s   frame
 
 | ---------------------------------------------------------------------------
-| One slice of the frame's work, some 750 instructions: integer arithmetic
+| One slice of the frame's work, some 800 instructions: integer arithmetic
 | on a running state (an xorshift generator, table look-ups, compares and
 | branches, one multiply, divide and bit field), mostly register operations
 | as in a game's logic, then copies: 128 bytes by movem into the lower half
