@@ -1,15 +1,17 @@
-# Whole-machine benchmark: the demo disks headless for 3,000 frames (a minute
-# of PAL time); prints frames per second as a multiple of real time,
-# instructions per second and peak memory, then the CPU loop against
-# qemu-m68k. `bench` is the one command for all of it.
+# Whole-machine benchmark: each workload's disks headless for 3,000 frames (a
+# minute of PAL time) -- the demo, and the busy workload (the CPU working
+# all frame long, as in a game); prints frames per second as a multiple of
+# real time, instructions per second and per frame and peak memory, then the
+# CPU loop against qemu-m68k. `bench` is the one command for all of it.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND TARGET demo_disks AND TARGET m68k-run)
   add_custom_target(bench
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/machine/run.py
             --program $<TARGET_FILE:tiltworksaga>
-            --disks ${CMAKE_BINARY_DIR}/demo/TW1.adf ${CMAKE_BINARY_DIR}/demo/TW2.adf
+            --workload demo ${CMAKE_BINARY_DIR}/demo/TW1.adf ${CMAKE_BINARY_DIR}/demo/TW2.adf
+            --workload busy ${CMAKE_BINARY_DIR}/bench/busy/TW1.adf ${CMAKE_BINARY_DIR}/bench/busy/TW2.adf
             --m68k-run $<TARGET_FILE:m68k-run>
-    DEPENDS tiltworksaga demo_disks m68k-run
+    DEPENDS tiltworksaga demo_disks busy_disks m68k-run
     USES_TERMINAL
     VERBATIM)
 endif()

@@ -1,20 +1,23 @@
 #!/usr/bin/env python3
-"""Whole-machine benchmark: the demo disks run headless for a fixed number of
-frames, then the CPU loop against qemu-m68k (bench/cpu/run.py).
+"""Whole-machine benchmark: each workload's disks run headless for a fixed
+number of frames, then the CPU loop against qemu-m68k (bench/cpu/run.py).
 
   python3 bench/machine/run.py --program build/tiltworksaga \
-      --disks build/demo/TW1.adf build/demo/TW2.adf [--frames 3000] [--repeat 3]
+      --workload demo build/demo/TW1.adf build/demo/TW2.adf \
+      --workload busy build/bench/busy/TW1.adf build/bench/busy/TW2.adf \
+      [--frames 3000] [--repeat 3] [--m68k-run build/m68k-run]
 
-Prints, for the best of the runs: emulated frames per second and that as a
-multiple of real time (50 frames per second), emulated instructions per
-second, and the program's peak memory (maximum resident set). The run's
-statistics line gives the frame and instruction counts.
+Prints, per workload and for the best of its runs: emulated frames per
+second and that as a multiple of real time (50 frames per second), emulated
+instructions per second and per frame, and the program's peak memory
+(maximum resident set of the run). The run's statistics line gives the frame
+and instruction counts. Ends with one line of every workload's multiple of
+real time.
 """
 
 import argparse
 import os
 import re
-import resource
 import subprocess
 import sys
 import tempfile
@@ -25,46 +28,68 @@ PAL_FRAMES_PER_SECOND = 50
 
 
 def run_once(program, disks, frames, pref):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    """One headless run: (seconds, frames, instructions, peak kB)."""
     start = time.perf_counter()
-    done = subprocess.run([program, "--headless", "--frames", str(frames), "--pref", pref] + disks,
-                          capture_output=True, text=True)
+    child = subprocess.Popen([program, "--headless", "--frames", str(frames), "--pref", pref] + disks,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    output = child.stdout.read()
+    child.stdout.close()
+    # wait4 gives this child's own resource use, so each workload's peak is its own.
+    _, status, usage = os.wait4(child.pid, 0)
     seconds = time.perf_counter() - start
-    peak_kb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    if done.returncode != 0:
-        sys.exit("the run failed (exit %d):\n%s%s" % (done.returncode, done.stdout, done.stderr))
-    stats = re.search(r"^frames (\d+), instructions (\d+),", done.stdout, re.M)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        sys.exit("%s: the run failed (exit %d):\n%s" % (" ".join(disks), child.returncode, output))
+    stats = re.search(r"^frames (\d+), instructions (\d+),", output, re.M)
     if not stats:
-        sys.exit("no statistics line in the output:\n" + done.stdout)
-    # ru_maxrss of the children is the largest of any child so far.
-    return seconds, int(stats.group(1)), int(stats.group(2)), max(peak_kb, before)
+        sys.exit("no statistics line in the output:\n" + output)
+    return seconds, int(stats.group(1)), int(stats.group(2)), usage.ru_maxrss
+
+
+def measure(name, program, disks, frames, repeat):
+    """Best of `repeat` runs; prints the workload's block and returns its multiple of real time."""
+    best = None
+    peak_kb = 0
+    with tempfile.TemporaryDirectory() as pref:
+        for _ in range(repeat):
+            result = run_once(program, disks, frames, pref)
+            peak_kb = max(peak_kb, result[3])
+            if best is None or result[0] < best[0]:
+                best = result
+    seconds, done, insns, _ = best
+    fps = done / seconds
+    multiple = fps / PAL_FRAMES_PER_SECOND
+    print("%-28s %d frames in %.3f s (best of %d)" % (name + ", headless", done, seconds, repeat))
+    print("emulated frames per second   %.0f  = %.1fx real time" % (fps, multiple))
+    print("emulated instructions        %.1f million per second" % (insns / seconds / 1e6))
+    print("instructions per frame       %.0f" % (insns / done))
+    print("peak memory                  %.1f MB (maximum resident set)" % (peak_kb / 1024))
+    print()
+    sys.stdout.flush()
+    return multiple
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
-    parser.add_argument("--disks", nargs="+", required=True)
+    parser.add_argument("--workload", nargs="+", action="append", required=True, metavar=("NAME", "DISK"),
+                        help="a name and its disk images; repeat for more workloads")
     parser.add_argument("--frames", type=int, default=3000)
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--m68k-run", help="also run the CPU loop against qemu-m68k")
     args = parser.parse_args()
+    for workload in args.workload:
+        if len(workload) < 2:
+            parser.error("--workload %s: no disk images" % workload[0])
 
-    best = None
-    with tempfile.TemporaryDirectory() as pref:
-        for _ in range(args.repeat):
-            result = run_once(args.program, args.disks, args.frames, pref)
-            if best is None or result[0] < best[0]:
-                best = result
-    seconds, frames, insns, peak_kb = best
-    fps = frames / seconds
-    print("demo, headless               %d frames in %.3f s (best of %d)" % (frames, seconds, args.repeat))
-    print("emulated frames per second   %.0f  = %.1fx real time" % (fps, fps / PAL_FRAMES_PER_SECOND))
-    print("emulated instructions        %.1f million per second" % (insns / seconds / 1e6))
-    print("peak memory                  %.1f MB (maximum resident set)" % (peak_kb / 1024))
-    sys.stdout.flush()
+    multiples = [(w[0], measure(w[0], args.program, w[1:], args.frames, args.repeat)) for w in args.workload]
+    code = 0
     if args.m68k_run:
         cpu = [sys.executable, os.path.join(HERE, "..", "cpu", "run.py"), "--m68k-run", args.m68k_run]
-        sys.exit(subprocess.call(cpu))
+        code = subprocess.call(cpu)
+        print()
+    print("real time: " + ", ".join("%s %.1fx" % (name, m) for name, m in multiples))
+    sys.exit(code)
 
 
 if __name__ == "__main__":
