@@ -28,10 +28,10 @@ PAL_FRAMES_PER_SECOND = 50
 
 
 def run_once(program, disks, frames, pref):
-    """One headless run: (seconds, frames, instructions, peak kB)."""
+    """One headless run: (seconds, frames, instructions, peak kB, library calls)."""
     start = time.perf_counter()
     child = subprocess.Popen([program, "--headless", "--frames", str(frames), "--pref", pref] + disks,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
     output = child.stdout.read()
     child.stdout.close()
     # wait4 gives this child's own resource use, so each workload's peak is its own.
@@ -43,7 +43,9 @@ def run_once(program, disks, frames, pref):
     stats = re.search(r"^frames (\d+), instructions (\d+),", output, re.M)
     if not stats:
         sys.exit("no statistics line in the output:\n" + output)
-    return seconds, int(stats.group(1)), int(stats.group(2)), usage.ru_maxrss
+    # The statistics' call-count lines: "  graphics -426: 1101 calls".
+    calls = [(m.group(1), int(m.group(2))) for m in re.finditer(r"^  (\S+ -\d+): (\d+) calls$", output, re.M)]
+    return seconds, int(stats.group(1)), int(stats.group(2)), usage.ru_maxrss, calls
 
 
 def measure(name, program, disks, frames, repeat):
@@ -56,7 +58,7 @@ def measure(name, program, disks, frames, repeat):
             peak_kb = max(peak_kb, result[3])
             if best is None or result[0] < best[0]:
                 best = result
-    seconds, done, insns, _ = best
+    seconds, done, insns, _, calls = best
     fps = done / seconds
     multiple = fps / PAL_FRAMES_PER_SECOND
     print("%-28s %d frames in %.3f s (best of %d)" % (name + ", headless", done, seconds, repeat))
@@ -64,6 +66,11 @@ def measure(name, program, disks, frames, repeat):
     print("emulated instructions        %.1f million per second" % (insns / seconds / 1e6))
     print("instructions per frame       %.0f" % (insns / done))
     print("peak memory                  %.1f MB (maximum resident set)" % (peak_kb / 1024))
+    if calls:
+        total = sum(n for _, n in calls)
+        busiest = sorted(calls, key=lambda c: -c[1])[:6]
+        print("library calls per frame      %.1f (%s)" % (total / done,
+              ", ".join("%s %.2f" % (call, n / done) for call, n in busiest)))
     print()
     sys.stdout.flush()
     return multiple

@@ -94,6 +94,7 @@
         .equ    IOA_VOLUME, 44
         .equ    IOA_CYCLES, 46
         .equ    IOAUDIO_SIZE, 68
+        .equ    BEGINIO, -30            | a device's own vector
         .equ    CMD_WRITE, 3
         .equ    ADIOF_PERVOL, 0x10
         .equ    SC_VIEWPORT, 44         | Screen

@@ -24,7 +24,7 @@
         .equ    LINE_CHARS, 39          | the status line
         .equ    POINTER_ROWS, 11        | the sprites' images
         .equ    BALL_ROWS, 15
-        .equ    PEN_MARK, 25
+        .equ    PEN_MARK, 28
 
         .text
 | The overlay manager's fields: the loader fills in the program's file
@@ -451,8 +451,9 @@ drum:   lea     3*WAVE_BYTES(a0),a0
         move.w  (a0)+,d0
         move.l  d0,IOA_LENGTH(a2)
         move.w  #1,IOA_CYCLES(a2)
-send:   movea.l a2,a1
-        jsr     SendIO(a6)
+send:   movea.l a2,a1                           | BeginIO: SendIO would clear ADIOF_PERVOL
+        movea.l IO_DEVICE(a2),a6
+        jsr     BEGINIO(a6)
 9:      movem.l (sp)+,d2-d4/a2
         rts
 
@@ -959,12 +960,13 @@ grid:   .word   0, 176, W-1, 176
         .word   170, 166, W-1, 200
         .word   -1
 | Colours: black, the sky's fifteen, the ground, sprites 0-1 (unused),
-| the grid, the pointer's three, the text, the balls' three and three more.
+| the grid, the pointer's three, the text, a ball's three, the marks, the other
+| ball's three.
 palette:
         .word   0x000, 0x014, 0x025, 0x036, 0x147, 0x258, 0x369, 0x47a
         .word   0x58b, 0x69c, 0x7ad, 0x9bd, 0xbcd, 0xdb9, 0xe97, 0xf75
         .word   0x352, 0x000, 0x000, 0x000, 0x6a4, 0xfff, 0x888, 0x000
-        .word   0xfe8, 0xf40, 0xfa0, 0xffc, 0x000, 0x4cf, 0x08c, 0xeff
+        .word   0xfe8, 0xf40, 0xfa0, 0xffc, 0xf0f, 0x4cf, 0x08c, 0xeff
 | Screen and window.
 newscreen:
         .word   0, 0, W, H, 6           | left, top, width, height, depth
