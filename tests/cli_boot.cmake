@@ -1,10 +1,11 @@
-# Booting through the CLI, end to end: a boot disk made from the guest
-# programs tests/guest/cli_*.s (the standard boot block, a Startup-Sequence
+# Booting through the CLI, end to end: a boot disk made from the standard
+# boot block and the guest programs tests/guest/cli_*.s (a Startup-Sequence
 # and hunk commands, one of them overlaid, and a library in LIBS:), run by
 # the real program headless. The test also builds variants of the disk for
 # the CLI's fatal ends, from the same programs.
 set(_cli ${CMAKE_CURRENT_LIST_DIR}/guest)
-embercove_guest(NAME cli_bootblock SOURCE ${_cli}/cli_bootblock.s KIND bootblock)
+# The standard boot block, the operating-system demo's.
+embercove_guest(NAME cli_bootblock SOURCE ${CMAKE_SOURCE_DIR}/demo/os/boot.s KIND bootblock)
 set(_cli_hunks args echo caller callee ovl_root ovl_node lib uselib forever)
 foreach(prog IN LISTS _cli_hunks)
   embercove_guest(NAME cli_${prog} SOURCE ${_cli}/cli_${prog}.s KIND hunk)

@@ -2,7 +2,7 @@
 # AmigaDOS commands on boot disks the test builds, run by the real program
 # headless under a script whose shots are compared with their bitmaps.
 set(_gfx ${CMAKE_CURRENT_LIST_DIR}/guest)
-embercove_guest(NAME gfx_boot_bootblock SOURCE ${_gfx}/cli_bootblock.s KIND bootblock)
+embercove_guest(NAME gfx_boot_bootblock SOURCE ${CMAKE_SOURCE_DIR}/demo/os/boot.s KIND bootblock)
 embercove_guest(NAME gfx_boot_display SOURCE ${_gfx}/hle_gfx_display.s KIND hunk)
 embercove_guest(NAME gfx_boot_ucop SOURCE ${_gfx}/hle_gfx_ucop.s KIND hunk)
 
