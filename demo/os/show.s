@@ -92,8 +92,15 @@ main:   move.l  sp,stack_at
         move.l  #TUNE_MAX,d0
         bsr     readfile
         move.l  d0,state+ST_TUNE_BYTES
-        cmpi.l  #0x54554e45,tune+TUNE_MAGIC      | "TUNE"
+        cmpi.l  #0x54554e45,tune+TUNE_MAGIC      | "TUNE", with at least a row and all its rows
         bne     fail
+        moveq   #0,d1
+        move.w  tune+TUNE_ROWS,d1
+        beq     fail
+        lsl.l   #2,d1
+        addq.l  #TUNE_DATA,d1
+        cmp.l   d0,d1
+        bhi     fail
         move.l  args+4,d1
         lea     text,a0
         move.l  #TEXT_MAX-1,d0
@@ -423,7 +430,15 @@ note:   movem.l d2-d4/a2,-(sp)
         movea.l a2,a1
         jsr     WaitIO(a6)
         cmpi.w  #255,d3
-        beq.s   9f
+        beq     9f
+        cmpi.w  #3,d4                           | a note the tables do not have: silence
+        beq.s   1f
+        cmpi.w  #36,d3
+        bhi     9f
+        bra.s   2f
+1:      cmpi.w  #3,d3
+        bhi     9f
+2:
         move.w  #CMD_WRITE,IO_COMMAND(a2)
         move.b  #ADIOF_PERVOL,IO_FLAGS(a2)
         movea.l samples,a0
