@@ -657,11 +657,14 @@ uint32_t call_open(Machine *m, uint32_t name_address, int32_t mode)
 {
     ArgName name;
     if (!arg_name(m, name_address, &name)) return 0;
-    if (mode == MODE_NEWFILE) {
+    // The console, a CON: window and NIL: are written to, whatever the mode
+    // names: MODE_NEWFILE is how programs usually open them.
+    const bool device = !strcmp(name.text, "*") || starts_nocase(name.text, "CON:") || same_nocase(name.text, "NIL:");
+    if (mode == MODE_NEWFILE && !device) {
         amiga_fatal(m, "dos: writing files is not implemented (Open(\"%s\", MODE_NEWFILE))", name.text);
         return 0;
     }
-    if (mode != MODE_OLDFILE && mode != MODE_READWRITE) {
+    if (mode != MODE_OLDFILE && mode != MODE_READWRITE && mode != MODE_NEWFILE) {
         amiga_fatal(m, "dos: Open(\"%s\") in mode %d is not implemented", name.text, mode);
         return 0;
     }

@@ -1015,6 +1015,18 @@ TEST(DosCalls, ResultsOfSingleCalls)
     EXPECT_EQ(h.r(0), console) << "Open(\"*\") is the console";
     EXPECT_EQ(h.r(1), console) << "D1 = D0";
 
+    // MODE_NEWFILE writes no disk on the console or NIL:, as programs open them.
+    for (const char *name : {"*", "NIL:", "nil:"}) {
+        SCOPED_TRACE(name);
+        Dos g;
+        g.start();
+        g.guest(guest_hle_dos_call, guest_hle_dos_call_size);
+        call(g, DOSBASE, -30, g.text(PATH, name), MODE_NEWFILE);
+        g.run();
+        EXPECT_EQ(g.m->fatal_msg[0], 0) << g.m->fatal_msg;
+        EXPECT_NE(g.r(0), 0u);
+    }
+
     struct Case {
         const char *what;
         int32_t lvo;

@@ -7,7 +7,7 @@
         .text
 entry:  movem.l d2-d7/a2-a5,-(sp)
         move.l  #conname,d1
-        move.l  #MODE_OLDFILE,d2
+        move.l  #MODE_NEWFILE,d2
         jsr     Open(a6)
         move.l  d0,d7
         beq.s   out
