@@ -32,10 +32,14 @@ gtest_discover_tests(frontend_stereo_test)
 add_executable(frontend_video_test ${CMAKE_CURRENT_LIST_DIR}/frontend_video_test.cpp)
 target_link_libraries(frontend_video_test PRIVATE embercove_video GTest::gtest_main)
 gtest_discover_tests(frontend_video_test TEST_FILTER "VideoRect.*:VideoView.*")
-find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN)
+# Window tests run on a private Xvfb screen each (tools/xvfb_run.sh).
+find_program(XVFB Xvfb)
+if(XVFB)
+  set(XVFB_RUN bash ${CMAKE_SOURCE_DIR}/tools/xvfb_run.sh)
+endif()
+if(XVFB)
   add_test(NAME frontend_video_window
-           COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_video_test> --gtest_filter=VideoWindow.*)
+           COMMAND ${XVFB_RUN} $<TARGET_FILE:frontend_video_test> --gtest_filter=VideoWindow.*)
 endif()
 
 # Bindings and controllers against a test game with two joystick ports and
@@ -58,8 +62,8 @@ embercove_guest(NAME kept_write SOURCE ${CMAKE_CURRENT_LIST_DIR}/guest/kept_writ
 target_compile_definitions(window_test PRIVATE KEPTDISK_BIN="$<TARGET_FILE:keptdisk>")
 add_dependencies(window_test tiltworksaga keptdisk demo_disks)
 embercove_guest_embed(TARGET window_test NAMES window_pattern kept_write)
-if(XVFB_RUN)
-  add_test(NAME window COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:window_test>)
+if(XVFB)
+  add_test(NAME window COMMAND ${XVFB_RUN} $<TARGET_FILE:window_test>)
   if(EMBERCOVE_SANITIZE)
     # The system's GL driver and D-Bus library keep allocations to the end of
     # the process; leaks are looked for by every other test.
@@ -90,11 +94,11 @@ target_compile_definitions(menu_window_test PRIVATE TILTWORKSAGA_BIN="$<TARGET_F
                                                     MENUTEST_BIN="$<TARGET_FILE:menutest>"
                                                     DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
 add_dependencies(menu_window_test tiltworksaga menutest demo_disks)
-if(XVFB_RUN)
+if(XVFB)
   foreach(case WithoutDisksItOpensItselfAndBootsWhatOpenDiskGives OverTheGameItPausesSavesLoadsAndResets
                HacksAndControlsOfAGameThatHasThem)
     add_test(NAME menu_window.${case}
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:menu_window_test>
+             COMMAND ${XVFB_RUN} $<TARGET_FILE:menu_window_test>
                      --gtest_filter=MenuWindow.${case})
     if(EMBERCOVE_SANITIZE)
       set_tests_properties(menu_window.${case} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
@@ -115,8 +119,8 @@ target_include_directories(record_window_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(record_window_test PRIVATE TILTWORKSAGA_BIN="$<TARGET_FILE:tiltworksaga>"
                                                       DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
 add_dependencies(record_window_test tiltworksaga demo_disks)
-if(XVFB_RUN)
-  add_test(NAME record_window COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:record_window_test>)
+if(XVFB)
+  add_test(NAME record_window COMMAND ${XVFB_RUN} $<TARGET_FILE:record_window_test>)
   if(EMBERCOVE_SANITIZE)
     set_tests_properties(record_window PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
