@@ -36,6 +36,7 @@ constexpr uint16_t DMA_SPRITES = DMAF_DMAEN | DMAF_SPREN;
 constexpr int LAST_LINE = 312;
 constexpr int LINE_END_X = 456;      // drawing stops before this lores position
 constexpr int RUN_MAX = LINE_END_X - DENISE_FIRST_X;  // lores positions in one run, at most
+constexpr int EHB_TABLE_RUN = 48;  // extra-half-brite pixels worth a colour table
 constexpr int CHUNK_BYTES = (2 * RUN_MAX / 16 + 3) * 16;  // index bytes for a run's words
 
 // SPREAD[p][b]: the eight bits of b as eight bytes with bit p set or clear,
@@ -222,6 +223,33 @@ static void paint_lores(uint32_t *out, const uint8_t *pf, int n, const uint32_t 
     }
 }
 
+// Whether all n indices lack bits 6 and 7, eight at a time.
+static bool indices_below_64(const uint8_t *pf, int n)
+{
+    uint64_t seen = 0;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t v;
+        std::memcpy(&v, pf + k, 8);
+        seen |= v;
+    }
+    for (; k < n; k++) seen |= pf[k];
+    return (seen & 0xC0C0C0C0C0C0C0C0ull) == 0;
+}
+
+// The extra-half-brite colours of indices 0-63: index i shows x = i ^ BPLAM,
+// halved from colour x & 31 when bit 5 of x is set.
+static void ehb_table(const DeniseState *d, uint32_t *tab)
+{
+    int am = d->bplcon4 >> 8;
+    const uint32_t *pal = d->palette;
+    uint32_t *full = am & 0x20 ? tab + 32 : tab, *half = am & 0x20 ? tab : tab + 32;
+    for (int i = 0; i < 32; i++) {
+        full[i] = pal[(i | (am & 0x20)) ^ am];
+        half[i] = (pal[(i ^ am) & 0x1F] >> 1) & 0x7F7F7F;
+    }
+}
+
 // Playfield of the inside part [i0, i1) of a run: the index of every pixel
 // into pf (one per hires pixel in hires, per lores pixel in lores) and its
 // colour into the line. Returns whether pf holds hires pixels.
@@ -270,8 +298,18 @@ static bool draw_playfield(DeniseState *d, int i0, int i1, uint8_t *pf)
     const uint32_t *pal = d->palette;
     int am = d->bplcon4 >> 8;
     if (ehb) {
-        if (hires) for (int k = 0; k < n; k++) out[k] = denise_colour(d, pf[k], true);
-        else for (int k = 0; k < n; k++) out[2 * k] = out[2 * k + 1] = denise_colour(d, pf[k], true);
+        // A long run whose indices all lie below 64 (the usual six planes)
+        // takes its colours from a table of those 64, built once.
+        if (n >= EHB_TABLE_RUN && indices_below_64(pf, n)) {
+            uint32_t tab[64];
+            ehb_table(d, tab);
+            if (hires) for (int k = 0; k < n; k++) out[k] = tab[pf[k]];
+            else paint_lores(out, pf, n, tab, 0);
+        } else if (hires) {
+            for (int k = 0; k < n; k++) out[k] = denise_colour(d, pf[k], true);
+        } else {
+            for (int k = 0; k < n; k++) out[2 * k] = out[2 * k + 1] = denise_colour(d, pf[k], true);
+        }
     } else {
         if (hires) for (int k = 0; k < n; k++) out[k] = pal[pf[k] ^ am];
         else paint_lores(out, pf, n, pal, am);
@@ -460,13 +498,23 @@ static void draw_due(Machine *m)
 // Bitplane DMA.
 
 // `words` big-endian words from chip address pt, wrapping within chip RAM.
-// Hot path: a run that does not wrap is read straight from the array, which
-// the compiler turns into wide loads and byte swaps.
+// Hot path: a run that does not wrap is read straight from the array, four
+// words per 64-bit load with the bytes of each word swapped in place.
 static void read_plane(const Machine *m, uint16_t *row, uint32_t pt, int words)
 {
     if (pt + 2 * (uint32_t)words <= MEM_CHIP_DMA_MASK + 2) {
         const uint8_t *src = m->chip + pt;
-        for (int w = 0; w < words; w++) row[w] = (uint16_t)(src[2 * w] << 8 | src[2 * w + 1]);
+        int w = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t LOW = 0x00FF00FF00FF00FFull;
+            for (; w + 4 <= words; w += 4) {
+                uint64_t v;
+                std::memcpy(&v, src + 2 * w, 8);
+                v = (v >> 8 & LOW) | (v & LOW) << 8;
+                std::memcpy(row + w, &v, 8);
+            }
+        }
+        for (; w < words; w++) row[w] = (uint16_t)(src[2 * w] << 8 | src[2 * w + 1]);
         return;
     }
     for (int w = 0; w < words; w++) row[w] = mem_chip16(m, pt + 2 * (uint32_t)w);
@@ -474,7 +522,7 @@ static void read_plane(const Machine *m, uint16_t *row, uint32_t pt, int words)
 
 // The whole line's bitplane data, taken at the first position that reaches
 // the fetch start, with the registers as they stand then.
-static void fetch_line(Machine *m, int hpos)
+[[gnu::noinline]] static void fetch_line(Machine *m, int hpos)
 {
     DeniseState *d = &m->denise;
     FetchUnit u = fetch_unit(d);
@@ -508,7 +556,7 @@ static void fetch_line(Machine *m, int hpos)
         // Wide fetches want pointers aligned to their width; misaligned ones
         // are read as consecutive words.
         uint32_t pt = d->bplpt[p];
-        if (u.words > 1 && pt % align != 0)
+        if (u.words > 1 && (pt & (align - 1)) != 0)
             amiga_log_once(m, KEY_PLANE_ALIGN, ALIGN_MESSAGE, "bitplane", pt, (int)align);
         read_plane(m, row, pt, words);
         d->bplpt[p] = (pt + 2 * (uint32_t)words) & MEM_CHIP_DMA_MASK;
@@ -523,7 +571,7 @@ static void fetch_line(Machine *m, int hpos)
 }
 
 // BPL1MOD to the odd planes, BPL2MOD to the even ones, once per fetched line.
-static void add_modulos(DeniseState *d)
+[[gnu::noinline]] static void add_modulos(DeniseState *d)
 {
     int planes = plane_count(d->bplcon0);
     for (int p = 0; p < planes; p++) {
@@ -543,7 +591,7 @@ int denise_due(const Machine *m)
 void denise_render_to(Machine *m, int hpos)
 {
     DeniseState *d = &m->denise;
-    if (d->fetch_state == 0) fetch_line(m, hpos);
+    if (d->fetch_state == 0 && hpos >= fetch_unit(d).start) fetch_line(m, hpos);
     if (d->fetch_state == 1 && d->fetch_end >= 0 && (hpos >= d->fetch_end || hpos > 226)) add_modulos(d);
     int to = 2 * hpos + 1;
     if (to > LINE_END_X) to = LINE_END_X;
