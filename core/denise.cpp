@@ -176,8 +176,13 @@ static bool half_brite(const DeniseState *d)
            !(d->bplcon2 & BPLCON2_KILLEHB) && (!(c0 & BPLCON0_HIRES) || (d->fmode & 3) != 0);
 }
 
+// Four pixels per 16-byte store.
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+
 static void fill(uint32_t *from, uint32_t *to, uint32_t colour)
 {
+    Pixels4 v = {colour, colour, colour, colour};
+    for (; to - from >= 4; from += 4) std::memcpy(from, &v, 16);
     while (from < to) *from++ = colour;
 }
 
@@ -214,13 +219,29 @@ static void planar_to_chunky(const DeniseState *d, int w0, int w1, uint8_t *out)
 
 // Lores colours: each index gives both hires pixels of its position, stored
 // as one 64-bit word (the two halves are equal, so byte order does not matter).
-static void paint_lores(uint32_t *out, const uint8_t *pf, int n, const uint32_t *pal, int am)
+template <bool Flip>
+static void paint_lores_as(uint32_t *out, const uint8_t *pf, int n, const uint32_t *pal, int am)
 {
-    for (int k = 0; k < n; k++) {
+    // Two positions per 16-byte store.
+    if (!Flip) am = 0;
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+        uint32_t c0 = pal[pf[k] ^ am], c1 = pal[pf[k + 1] ^ am];
+        Pixels4 v = {c0, c0, c1, c1};
+        std::memcpy(out + 2 * k, &v, 16);
+    }
+    for (; k < n; k++) {
         uint64_t c = pal[pf[k] ^ am];
         c |= c << 32;
         std::memcpy(out + 2 * k, &c, 8);
     }
+}
+
+// BPLAM is usually 0: then the indices go to the palette as they are.
+static void paint_lores(uint32_t *out, const uint8_t *pf, int n, const uint32_t *pal, int am)
+{
+    if (am) paint_lores_as<true>(out, pf, n, pal, am);
+    else paint_lores_as<false>(out, pf, n, pal, 0);
 }
 
 // Whether all n indices lack bits 6 and 7, eight at a time.
@@ -244,6 +265,13 @@ static void ehb_table(const DeniseState *d, uint32_t *tab)
     int am = d->bplcon4 >> 8;
     const uint32_t *pal = d->palette;
     uint32_t *full = am & 0x20 ? tab + 32 : tab, *half = am & 0x20 ? tab : tab + 32;
+    if ((am & 0x1F) == 0) {
+        // No bits flipped within a bank of 32: straight copies.
+        const uint32_t *bank = pal + (am & 0xC0);
+        for (int i = 0; i < 32; i++) full[i] = bank[i];
+        for (int i = 0; i < 32; i++) half[i] = (pal[i] >> 1) & 0x7F7F7F;
+        return;
+    }
     for (int i = 0; i < 32; i++) {
         full[i] = pal[(i | (am & 0x20)) ^ am];
         half[i] = (pal[(i ^ am) & 0x1F] >> 1) & 0x7F7F7F;
@@ -430,13 +458,25 @@ struct SpriteSpans {
                 if (at[j]) out[j] = pal[at[j] & 0xFF];
         }
         int a = lo[n] > in_lo ? lo[n] : in_lo, b = hi[n] < in_hi ? hi[n] : in_hi;
-        for (int j = a; j < b; j++) {
+        auto show = [&](int j) {
             unsigned s = at[j];
             unsigned q = pf[(j >> ps) - pf_base];
-            bool show = (s != 0) & ((q == 0) | ((int)(s >> 8) < pf2p));
+            bool shown = (s != 0) & ((q == 0) | ((int)(s >> 8) < pf2p));
             uint32_t colour = pal[s & 0xFF];
-            out[j] = show ? colour : out[j];
+            out[j] = shown ? colour : out[j];
+        };
+        // Four clear sprite pixels in a row are passed over at once.
+        int j = a;
+        for (; j + 4 <= b; j += 4) {
+            uint64_t group;
+            std::memcpy(&group, at + j, 8);
+            if (!group) continue;
+            show(j);
+            show(j + 1);
+            show(j + 2);
+            show(j + 3);
         }
+        for (; j < b; j++) show(j);
     }
 }
 
