@@ -348,8 +348,9 @@ static bool draw_playfield(DeniseState *d, int i0, int i1, uint8_t *pf)
 // Lays a sprite's set pixels on the run's sprite buffer `at` (hires pixels
 // j0..j1-1): tag | (base + scale x value), or with `add` the value is added to
 // what the odd half of the same attached pair laid there.
-static void paint_sprite(uint16_t *at, int j0, int j1, const DeniseSprite *s, int first, int width, int r,
-                         int tag, int base, int scale, bool add)
+template <int r, bool add>
+static void paint_sprite_as(uint16_t *at, int j0, int j1, const DeniseSprite *s, int first, int width, int tag,
+                            int base, int scale)
 {
     uint64_t a = s->data, b = s->datb;
     uint64_t set = a | b;
@@ -370,6 +371,21 @@ static void paint_sprite(uint16_t *at, int j0, int j1, const DeniseSprite *s, in
             if (add && at[j] && (at[j] >> 8) == tag >> 8) at[j] = (uint16_t)(at[j] + v);
             else at[j] = (uint16_t)(tag | (base + v));
         }
+    }
+}
+
+// One copy per resolution and mode, so the per-pixel choices fold away.
+static void paint_sprite(uint16_t *at, int j0, int j1, const DeniseSprite *s, int first, int width, int r,
+                         int tag, int base, int scale, bool add)
+{
+    if (add) {
+        if (r == 0) paint_sprite_as<0, true>(at, j0, j1, s, first, width, tag, base, scale);
+        else if (r == 1) paint_sprite_as<1, true>(at, j0, j1, s, first, width, tag, base, scale);
+        else paint_sprite_as<2, true>(at, j0, j1, s, first, width, tag, base, scale);
+    } else {
+        if (r == 0) paint_sprite_as<0, false>(at, j0, j1, s, first, width, tag, base, scale);
+        else if (r == 1) paint_sprite_as<1, false>(at, j0, j1, s, first, width, tag, base, scale);
+        else paint_sprite_as<2, false>(at, j0, j1, s, first, width, tag, base, scale);
     }
 }
 
