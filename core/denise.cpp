@@ -36,6 +36,7 @@ constexpr uint16_t DMA_SPRITES = DMAF_DMAEN | DMAF_SPREN;
 constexpr int LAST_LINE = 312;
 constexpr int LINE_END_X = 456;      // drawing stops before this lores position
 constexpr int RUN_MAX = LINE_END_X - DENISE_FIRST_X;  // lores positions in one run, at most
+constexpr int EHB_TABLE_RUN = 48;  // extra-half-brite pixels worth a colour table
 constexpr int CHUNK_BYTES = (2 * RUN_MAX / 16 + 3) * 16;  // index bytes for a run's words
 
 // SPREAD[p][b]: the eight bits of b as eight bytes with bit p set or clear,
@@ -175,8 +176,13 @@ static bool half_brite(const DeniseState *d)
            !(d->bplcon2 & BPLCON2_KILLEHB) && (!(c0 & BPLCON0_HIRES) || (d->fmode & 3) != 0);
 }
 
+// Four pixels per 16-byte store.
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+
 static void fill(uint32_t *from, uint32_t *to, uint32_t colour)
 {
+    Pixels4 v = {colour, colour, colour, colour};
+    for (; to - from >= 4; from += 4) std::memcpy(from, &v, 16);
     while (from < to) *from++ = colour;
 }
 
@@ -213,12 +219,62 @@ static void planar_to_chunky(const DeniseState *d, int w0, int w1, uint8_t *out)
 
 // Lores colours: each index gives both hires pixels of its position, stored
 // as one 64-bit word (the two halves are equal, so byte order does not matter).
-static void paint_lores(uint32_t *out, const uint8_t *pf, int n, const uint32_t *pal, int am)
+template <bool Flip>
+static void paint_lores_as(uint32_t *out, const uint8_t *pf, int n, const uint32_t *pal, int am)
 {
-    for (int k = 0; k < n; k++) {
+    // Two positions per 16-byte store.
+    if (!Flip) am = 0;
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+        uint32_t c0 = pal[pf[k] ^ am], c1 = pal[pf[k + 1] ^ am];
+        Pixels4 v = {c0, c0, c1, c1};
+        std::memcpy(out + 2 * k, &v, 16);
+    }
+    for (; k < n; k++) {
         uint64_t c = pal[pf[k] ^ am];
         c |= c << 32;
         std::memcpy(out + 2 * k, &c, 8);
+    }
+}
+
+// BPLAM is usually 0: then the indices go to the palette as they are.
+static void paint_lores(uint32_t *out, const uint8_t *pf, int n, const uint32_t *pal, int am)
+{
+    if (am) paint_lores_as<true>(out, pf, n, pal, am);
+    else paint_lores_as<false>(out, pf, n, pal, 0);
+}
+
+// Whether all n indices lack bits 6 and 7, eight at a time.
+static bool indices_below_64(const uint8_t *pf, int n)
+{
+    uint64_t seen = 0;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t v;
+        std::memcpy(&v, pf + k, 8);
+        seen |= v;
+    }
+    for (; k < n; k++) seen |= pf[k];
+    return (seen & 0xC0C0C0C0C0C0C0C0ull) == 0;
+}
+
+// The extra-half-brite colours of indices 0-63: index i shows x = i ^ BPLAM,
+// halved from colour x & 31 when bit 5 of x is set.
+static void ehb_table(const DeniseState *d, uint32_t *tab)
+{
+    int am = d->bplcon4 >> 8;
+    const uint32_t *pal = d->palette;
+    uint32_t *full = am & 0x20 ? tab + 32 : tab, *half = am & 0x20 ? tab : tab + 32;
+    if ((am & 0x1F) == 0) {
+        // No bits flipped within a bank of 32: straight copies.
+        const uint32_t *bank = pal + (am & 0xC0);
+        for (int i = 0; i < 32; i++) full[i] = bank[i];
+        for (int i = 0; i < 32; i++) half[i] = (pal[i] >> 1) & 0x7F7F7F;
+        return;
+    }
+    for (int i = 0; i < 32; i++) {
+        full[i] = pal[(i | (am & 0x20)) ^ am];
+        half[i] = (pal[(i ^ am) & 0x1F] >> 1) & 0x7F7F7F;
     }
 }
 
@@ -270,8 +326,18 @@ static bool draw_playfield(DeniseState *d, int i0, int i1, uint8_t *pf)
     const uint32_t *pal = d->palette;
     int am = d->bplcon4 >> 8;
     if (ehb) {
-        if (hires) for (int k = 0; k < n; k++) out[k] = denise_colour(d, pf[k], true);
-        else for (int k = 0; k < n; k++) out[2 * k] = out[2 * k + 1] = denise_colour(d, pf[k], true);
+        // A long run whose indices all lie below 64 (the usual six planes)
+        // takes its colours from a table of those 64, built once.
+        if (n >= EHB_TABLE_RUN && indices_below_64(pf, n)) {
+            uint32_t tab[64];
+            ehb_table(d, tab);
+            if (hires) for (int k = 0; k < n; k++) out[k] = tab[pf[k]];
+            else paint_lores(out, pf, n, tab, 0);
+        } else if (hires) {
+            for (int k = 0; k < n; k++) out[k] = denise_colour(d, pf[k], true);
+        } else {
+            for (int k = 0; k < n; k++) out[2 * k] = out[2 * k + 1] = denise_colour(d, pf[k], true);
+        }
     } else {
         if (hires) for (int k = 0; k < n; k++) out[k] = pal[pf[k] ^ am];
         else paint_lores(out, pf, n, pal, am);
@@ -282,8 +348,9 @@ static bool draw_playfield(DeniseState *d, int i0, int i1, uint8_t *pf)
 // Lays a sprite's set pixels on the run's sprite buffer `at` (hires pixels
 // j0..j1-1): tag | (base + scale x value), or with `add` the value is added to
 // what the odd half of the same attached pair laid there.
-static void paint_sprite(uint16_t *at, int j0, int j1, const DeniseSprite *s, int first, int width, int r,
-                         int tag, int base, int scale, bool add)
+template <int r, bool add>
+static void paint_sprite_as(uint16_t *at, int j0, int j1, const DeniseSprite *s, int first, int width, int tag,
+                            int base, int scale)
 {
     uint64_t a = s->data, b = s->datb;
     uint64_t set = a | b;
@@ -304,6 +371,21 @@ static void paint_sprite(uint16_t *at, int j0, int j1, const DeniseSprite *s, in
             if (add && at[j] && (at[j] >> 8) == tag >> 8) at[j] = (uint16_t)(at[j] + v);
             else at[j] = (uint16_t)(tag | (base + v));
         }
+    }
+}
+
+// One copy per resolution and mode, so the per-pixel choices fold away.
+static void paint_sprite(uint16_t *at, int j0, int j1, const DeniseSprite *s, int first, int width, int r,
+                         int tag, int base, int scale, bool add)
+{
+    if (add) {
+        if (r == 0) paint_sprite_as<0, true>(at, j0, j1, s, first, width, tag, base, scale);
+        else if (r == 1) paint_sprite_as<1, true>(at, j0, j1, s, first, width, tag, base, scale);
+        else paint_sprite_as<2, true>(at, j0, j1, s, first, width, tag, base, scale);
+    } else {
+        if (r == 0) paint_sprite_as<0, false>(at, j0, j1, s, first, width, tag, base, scale);
+        else if (r == 1) paint_sprite_as<1, false>(at, j0, j1, s, first, width, tag, base, scale);
+        else paint_sprite_as<2, false>(at, j0, j1, s, first, width, tag, base, scale);
     }
 }
 
@@ -392,13 +474,25 @@ struct SpriteSpans {
                 if (at[j]) out[j] = pal[at[j] & 0xFF];
         }
         int a = lo[n] > in_lo ? lo[n] : in_lo, b = hi[n] < in_hi ? hi[n] : in_hi;
-        for (int j = a; j < b; j++) {
+        auto show = [&](int j) {
             unsigned s = at[j];
             unsigned q = pf[(j >> ps) - pf_base];
-            bool show = (s != 0) & ((q == 0) | ((int)(s >> 8) < pf2p));
+            bool shown = (s != 0) & ((q == 0) | ((int)(s >> 8) < pf2p));
             uint32_t colour = pal[s & 0xFF];
-            out[j] = show ? colour : out[j];
+            out[j] = shown ? colour : out[j];
+        };
+        // Four clear sprite pixels in a row are passed over at once.
+        int j = a;
+        for (; j + 4 <= b; j += 4) {
+            uint64_t group;
+            std::memcpy(&group, at + j, 8);
+            if (!group) continue;
+            show(j);
+            show(j + 1);
+            show(j + 2);
+            show(j + 3);
         }
+        for (; j < b; j++) show(j);
     }
 }
 
@@ -460,13 +554,23 @@ static void draw_due(Machine *m)
 // Bitplane DMA.
 
 // `words` big-endian words from chip address pt, wrapping within chip RAM.
-// Hot path: a run that does not wrap is read straight from the array, which
-// the compiler turns into wide loads and byte swaps.
+// Hot path: a run that does not wrap is read straight from the array, four
+// words per 64-bit load with the bytes of each word swapped in place.
 static void read_plane(const Machine *m, uint16_t *row, uint32_t pt, int words)
 {
     if (pt + 2 * (uint32_t)words <= MEM_CHIP_DMA_MASK + 2) {
         const uint8_t *src = m->chip + pt;
-        for (int w = 0; w < words; w++) row[w] = (uint16_t)(src[2 * w] << 8 | src[2 * w + 1]);
+        int w = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t LOW = 0x00FF00FF00FF00FFull;
+            for (; w + 4 <= words; w += 4) {
+                uint64_t v;
+                std::memcpy(&v, src + 2 * w, 8);
+                v = (v >> 8 & LOW) | (v & LOW) << 8;
+                std::memcpy(row + w, &v, 8);
+            }
+        }
+        for (; w < words; w++) row[w] = (uint16_t)(src[2 * w] << 8 | src[2 * w + 1]);
         return;
     }
     for (int w = 0; w < words; w++) row[w] = mem_chip16(m, pt + 2 * (uint32_t)w);
@@ -474,7 +578,7 @@ static void read_plane(const Machine *m, uint16_t *row, uint32_t pt, int words)
 
 // The whole line's bitplane data, taken at the first position that reaches
 // the fetch start, with the registers as they stand then.
-static void fetch_line(Machine *m, int hpos)
+[[gnu::noinline]] static void fetch_line(Machine *m, int hpos)
 {
     DeniseState *d = &m->denise;
     FetchUnit u = fetch_unit(d);
@@ -508,7 +612,7 @@ static void fetch_line(Machine *m, int hpos)
         // Wide fetches want pointers aligned to their width; misaligned ones
         // are read as consecutive words.
         uint32_t pt = d->bplpt[p];
-        if (u.words > 1 && pt % align != 0)
+        if (u.words > 1 && (pt & (align - 1)) != 0)
             amiga_log_once(m, KEY_PLANE_ALIGN, ALIGN_MESSAGE, "bitplane", pt, (int)align);
         read_plane(m, row, pt, words);
         d->bplpt[p] = (pt + 2 * (uint32_t)words) & MEM_CHIP_DMA_MASK;
@@ -523,7 +627,7 @@ static void fetch_line(Machine *m, int hpos)
 }
 
 // BPL1MOD to the odd planes, BPL2MOD to the even ones, once per fetched line.
-static void add_modulos(DeniseState *d)
+[[gnu::noinline]] static void add_modulos(DeniseState *d)
 {
     int planes = plane_count(d->bplcon0);
     for (int p = 0; p < planes; p++) {
@@ -543,7 +647,7 @@ int denise_due(const Machine *m)
 void denise_render_to(Machine *m, int hpos)
 {
     DeniseState *d = &m->denise;
-    if (d->fetch_state == 0) fetch_line(m, hpos);
+    if (d->fetch_state == 0 && hpos >= fetch_unit(d).start) fetch_line(m, hpos);
     if (d->fetch_state == 1 && d->fetch_end >= 0 && (hpos >= d->fetch_end || hpos > 226)) add_modulos(d);
     int to = 2 * hpos + 1;
     if (to > LINE_END_X) to = LINE_END_X;

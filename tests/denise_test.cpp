@@ -305,6 +305,8 @@ TEST(Denise, ExtraHalfBrite)
         {0x6200, 0, 0, 0, 0x25, HALF5},
         {0x6200, 0x0200, 0, 0, 0x25, ENTRY25},      // KILLEHB
         {0x6200, 0, 0x2000, 0, 0x05, HALF5},        // BPLAM makes it 0x25
+        {0x6200, 0, 0x2300, 0, 0x06, HALF5},        // BPLAM flips low bits too: 0x25
+        {0x6200, 0, 0x6000, 0, 0x05, HALF5},        // BPLAM bit 6 as well: 0x65 halves entry 5
         {0x6A00, 0, 0, 0, 0x25, ENTRY25},           // HAM
         {0x6600, 0, 0, 0, 0x25, ENTRY25},           // dual playfield
         {0x5200, 0, 0x2000, 0, 0x05, ENTRY25},      // five planes
