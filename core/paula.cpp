@@ -276,11 +276,10 @@ inline void take_byte(Machine *m, Run *r, uint64_t end)
     }
 }
 
-// A channel's part of a call of `clocks` clocks that takes no byte: its
-// period count goes down if it plays.
-static inline bool no_byte(const PaulaChannel *c, uint32_t clocks)
+// Whether a channel takes a byte within the next `clocks` clocks.
+static inline bool takes_byte(const PaulaChannel *c, uint32_t clocks)
 {
-    return !c->on | (c->period_left > clocks);
+    return c->on && c->period_left <= clocks;
 }
 
 static inline uint32_t part(const PaulaChannel *c)
@@ -299,14 +298,14 @@ void paula_audio_run(Machine *m, uint64_t colour_clocks)
     // byte either, the call only counts.
     if (colour_clocks >= due) return run_steps(m, colour_clocks, due);
     uint32_t clocks = (uint32_t)colour_clocks;  // below 75
-    if (!(no_byte(&ch[0], clocks) & no_byte(&ch[1], clocks) & no_byte(&ch[2], clocks) & no_byte(&ch[3], clocks)))
+    if (takes_byte(&ch[0], clocks) || takes_byte(&ch[1], clocks) || takes_byte(&ch[2], clocks) ||
+        takes_byte(&ch[3], clocks))
         return run_steps(m, colour_clocks, due);
     m->mix_left = (int32_t)((uint32_t)m->mix_left + clocks * (part(&ch[0]) + part(&ch[3])));
     m->mix_right = (int32_t)((uint32_t)m->mix_right + clocks * (part(&ch[2]) + part(&ch[1])));
     m->mix_count = (int32_t)((uint32_t)m->mix_count + clocks);
     p->rate_acc = acc + clocks * PAULA_RATE;
-    ch[0].period_left -= ch[0].on ? clocks : 0;
-    ch[1].period_left -= ch[1].on ? clocks : 0;
-    ch[2].period_left -= ch[2].on ? clocks : 0;
-    ch[3].period_left -= ch[3].on ? clocks : 0;
+    for (int n = 0; n < PAULA_CHANNELS; n++) {
+        if (ch[n].on) ch[n].period_left -= clocks;
+    }
 }
