@@ -120,87 +120,29 @@ struct ReciprocalTable {
 };
 static constexpr ReciprocalTable RECIPROCAL;
 
-// x / count truncated toward zero, as the C++ division gives it.
-static int32_t divide(int32_t x, int32_t count)
+// x / count truncated toward zero, as the C++ division gives it. The sign is
+// taken off and put back without a branch: the mix changes sign too often for
+// one to be predicted.
+static inline int32_t divide(int32_t x, int32_t count)
 {
-    if (count < 1 || count > RECIPROCALS) return x / count;
-    uint64_t magnitude = x < 0 ? (uint64_t)-(int64_t)x : (uint64_t)x;
+    if (count < 1 || count > RECIPROCALS) [[unlikely]] return x / count;
+    int64_t sign = x >> 31;  // 0 or -1
+    uint64_t magnitude = (uint64_t)(((int64_t)x ^ sign) - sign);
     int32_t q = (int32_t)((magnitude * RECIPROCAL.r[count]) >> 40);
-    return x < 0 ? -q : q;
+    return (q ^ (int32_t)sign) - (int32_t)sign;
 }
 
 // Averages one side's mix over the frame (box filter), runs the two low-pass
-// stages and saturates to 16 bits.
-static int16_t output_side(int32_t sum, int32_t count, int32_t *stage1, int32_t *stage2)
+// stages and saturates to 16 bits. The doubling and scaling wrap as 32-bit
+// values.
+static inline int16_t output_side(int32_t sum, int32_t count, int32_t *stage1, int32_t *stage2)
 {
-    int32_t x = divide(2 * sum, count) * 256;
+    int32_t x = (int32_t)((uint32_t)divide((int32_t)(2u * (uint32_t)sum), count) << 8);
     *stage1 += (int32_t)(((int64_t)x - *stage1) * LOWPASS_1 >> 16);
     *stage2 += (int32_t)(((int64_t)*stage1 - *stage2) * LOWPASS_2 >> 16);
     if (*stage2 > 8388607) return 32767;
     if (*stage2 < -8388863) return -32768;
     return (int16_t)(*stage2 / 256);
-}
-
-static void produce_frame(Machine *m)
-{
-    PaulaState *p = &m->paula;
-    PaulaFrame *f = &p->out_ring[p->out_count % PAULA_RING];
-    f->left = output_side(m->mix_left, m->mix_count, &m->lowpass[0], &m->lowpass[1]);
-    f->right = output_side(m->mix_right, m->mix_count, &m->lowpass[2], &m->lowpass[3]);
-    p->out_count += 1;
-    m->mix_left = 0;
-    m->mix_right = 0;
-    m->mix_count = 0;
-}
-
-// The channels' contribution to one colour clock of the left and right mix.
-struct Mix {
-    int32_t left, right;
-};
-
-static Mix channel_mix(const PaulaChannel *ch)
-{
-    return {volume(&ch[0]) * ch[0].sample + volume(&ch[3]) * ch[3].sample,
-            volume(&ch[2]) * ch[2].sample + volume(&ch[1]) * ch[1].sample};
-}
-
-// One colour clock at which some channel takes its next byte or a frame is
-// due, as the hardware steps it: each playing channel counts down its period
-// and takes its next byte when it runs out (fetching the next word after the
-// low byte), then the mix and the resampler advance. Returns the mix from
-// this clock on.
-static Mix event_clock(Machine *m, Mix mix)
-{
-    PaulaState *p = &m->paula;
-    bool taken = false;
-    for (int n = 0; n < PAULA_CHANNELS; n++) {
-        PaulaChannel *c = &p->channels[n];
-        if (!c->on) continue;
-        if (c->period_left > 1) {
-            c->period_left -= 1;
-            continue;
-        }
-        taken = true;
-        c->period_left = effective_period(c->per);
-        if (c->phase == 0) {
-            c->sample = (int8_t)(c->word >> 8);
-            c->phase = 1;
-        } else {
-            c->sample = (int8_t)(c->word & 0xFF);
-            if (++c->phase == 2) fetch(m, n);
-        }
-    }
-    if (taken) mix = channel_mix(p->channels);
-    m->mix_left += mix.left;
-    m->mix_right += mix.right;
-    m->mix_count += 1;
-    if (p->rate_acc + PAULA_RATE <= RATE_LAST) {
-        p->rate_acc += PAULA_RATE;
-    } else {
-        p->rate_acc = p->rate_acc + PAULA_RATE - PAULA_COLOUR_CLOCK;
-        produce_frame(m);
-    }
-    return mix;
 }
 
 uint64_t paula_due(const Machine *m)
@@ -221,40 +163,149 @@ uint64_t paula_due(const Machine *m)
     return due;
 }
 
-// Hot path, 3.5 million colour clocks a second, mostly in calls of one or two
-// clocks (one per scheduler segment): between two events (a channel taking
-// its next byte, an output frame) every clock adds the same mix, so the quiet
-// clocks are added in one step, only an event's own clock is stepped exactly,
-// and the mix is recomputed only when a byte was taken; stopped channels cost
-// one test.
-void paula_audio_run(Machine *m, uint64_t colour_clocks)
+// Hot path, 3.5 million colour clocks a second, in calls of anything from one
+// clock (one per scheduler segment) to whole lines. The call is cut into
+// steps at the resampler's frame clocks (at most 74 clocks apart); a channel
+// takes at most one byte per step, as its period is at least 113. Every clock
+// adds the same mix until a channel takes a byte, so a step adds its length
+// times the mix it began with, and each byte taken adds the change of that
+// channel's part times the clocks left in the step, its own clock included.
+// The channels keep the clock of their next byte, counted from the start of
+// the call, so a step without a byte costs one test for all four.
+namespace {
+
+constexpr uint64_t NEVER = UINT64_MAX;
+
+struct Run {
+    uint32_t mix[2];    // left, right: the mix of one clock now
+    uint32_t sum[2];    // the mix added up since the last output frame (wraps as the int32 would)
+    int32_t part[4];    // each channel's volume times sample
+    uint64_t next[4];   // the clock of each channel's next byte, NEVER for stopped ones
+};
+
+// Channels 0 and 3 play on the left, 1 and 2 on the right.
+constexpr int SIDE[PAULA_CHANNELS] = {0, 1, 1, 0};
+
+// Channel n takes its next byte at r->next[n], in the step ending at clock `end`.
+template <int N>
+inline void take_byte(Machine *m, Run *r, uint64_t end)
+{
+    PaulaChannel *c = &m->paula.channels[N];
+    if (c->phase == 0) {
+        c->sample = (int8_t)(c->word >> 8);
+        c->phase = 1;
+    } else {
+        c->sample = (int8_t)(c->word & 0xFF);
+        if (++c->phase == 2) fetch(m, N);
+    }
+    int32_t part = volume(c) * c->sample;
+    uint32_t change = (uint32_t)part - (uint32_t)r->part[N];
+    r->part[N] = part;
+    r->sum[SIDE[N]] += (uint32_t)(end - r->next[N] + 1) * change;
+    r->mix[SIDE[N]] += change;
+    r->next[N] += effective_period(c->per);
+}
+
+}  // namespace
+
+// The general case of paula_audio_run: `due` is the length of the first step.
+[[gnu::noinline]] static void run_steps(Machine *m, uint64_t colour_clocks, uint32_t due)
 {
     PaulaState *p = &m->paula;
     PaulaChannel *ch = p->channels;
-    if (colour_clocks == 0) return;
-    Mix mix = channel_mix(ch);
+    uint32_t acc = p->rate_acc;
+    Run r;
+    uint64_t first = NEVER;  // the earliest of r.next
+    for (int n = 0; n < PAULA_CHANNELS; n++) {
+        r.part[n] = volume(&ch[n]) * ch[n].sample;
+        uint32_t left = ch[n].period_left;
+        r.next[n] = ch[n].on ? (left > 1 ? left : 1) : NEVER;
+        if (r.next[n] < first) first = r.next[n];
+    }
+    r.mix[0] = (uint32_t)r.part[0] + (uint32_t)r.part[3];
+    r.mix[1] = (uint32_t)r.part[2] + (uint32_t)r.part[1];
+    r.sum[0] = (uint32_t)m->mix_left;
+    r.sum[1] = (uint32_t)m->mix_right;
+    uint32_t count = (uint32_t)m->mix_count;
+    int32_t lowpass[4] = {m->lowpass[0], m->lowpass[1], m->lowpass[2], m->lowpass[3]};
+    uint64_t done = 0;
     for (;;) {
-        // The next event's clock, counted from 1: at most one output frame
-        // away, so a quiet stretch is at most 73 clocks.
-        uint32_t due = p->rate_acc <= RATE_LAST ? (RATE_LAST - p->rate_acc) / PAULA_RATE + 1 : 1;
-        for (int n = 0; n < PAULA_CHANNELS; n++) {
-            uint32_t left = ch[n].period_left;
-            if (ch[n].on && left < due) due = left > 1 ? left : 1;
+        // The step ends at the resampler's next frame clock, or at the end of
+        // the call; an accumulator past its limit steps one clock at a time.
+        if (done != 0) due = acc <= RATE_LAST ? (RATE_LAST - acc) / PAULA_RATE + 1 : 1;
+        uint64_t rest = colour_clocks - done;
+        uint32_t length = rest < due ? (uint32_t)rest : due;
+        uint64_t end = done + length;
+        r.sum[0] += length * r.mix[0];
+        r.sum[1] += length * r.mix[1];
+        count += length;
+        if (first <= end) {
+            if (r.next[0] <= end) take_byte<0>(m, &r, end);
+            if (r.next[1] <= end) take_byte<1>(m, &r, end);
+            if (r.next[2] <= end) take_byte<2>(m, &r, end);
+            if (r.next[3] <= end) take_byte<3>(m, &r, end);
+            first = r.next[0];
+            for (int n = 1; n < PAULA_CHANNELS; n++) first = r.next[n] < first ? r.next[n] : first;
         }
-        uint32_t quiet = due - 1;
-        if (colour_clocks < due) quiet = (uint32_t)colour_clocks;  // no event in this call
-        if (quiet > 0) {
-            for (int n = 0; n < PAULA_CHANNELS; n++) {
-                if (ch[n].on) ch[n].period_left -= quiet;
-            }
-            m->mix_left += (int32_t)quiet * mix.left;
-            m->mix_right += (int32_t)quiet * mix.right;
-            m->mix_count += (int32_t)quiet;
-            p->rate_acc += quiet * PAULA_RATE;
-            colour_clocks -= quiet;
-            if (colour_clocks == 0) return;
+        done = end;
+        if (length < due) {  // the call ends before the frame clock
+            acc += length * PAULA_RATE;
+            break;
         }
-        mix = event_clock(m, mix);
-        if (--colour_clocks == 0) return;
+        acc += (due - 1) * PAULA_RATE;
+        if (acc + PAULA_RATE <= RATE_LAST) {
+            acc += PAULA_RATE;
+        } else {
+            acc = acc + PAULA_RATE - PAULA_COLOUR_CLOCK;
+            PaulaFrame *f = &p->out_ring[p->out_count % PAULA_RING];
+            f->left = output_side((int32_t)r.sum[0], (int32_t)count, &lowpass[0], &lowpass[1]);
+            f->right = output_side((int32_t)r.sum[1], (int32_t)count, &lowpass[2], &lowpass[3]);
+            p->out_count += 1;
+            r.sum[0] = r.sum[1] = 0;
+            count = 0;
+        }
+        if (done == colour_clocks) break;
+    }
+    m->mix_left = (int32_t)r.sum[0];
+    m->mix_right = (int32_t)r.sum[1];
+    m->mix_count = (int32_t)count;
+    p->rate_acc = acc;
+    for (int n = 0; n < 4; n++) m->lowpass[n] = lowpass[n];
+    for (int n = 0; n < PAULA_CHANNELS; n++) {
+        if (ch[n].on) ch[n].period_left = (uint32_t)(r.next[n] - colour_clocks);
+    }
+}
+
+// Whether a channel takes a byte within the next `clocks` clocks.
+static inline bool takes_byte(const PaulaChannel *c, uint32_t clocks)
+{
+    return c->on && c->period_left <= clocks;
+}
+
+static inline uint32_t part(const PaulaChannel *c)
+{
+    return (uint32_t)(volume(c) * c->sample);
+}
+
+void paula_audio_run(Machine *m, uint64_t colour_clocks)
+{
+    if (colour_clocks == 0) return;
+    PaulaState *p = &m->paula;
+    PaulaChannel *ch = p->channels;
+    uint32_t acc = p->rate_acc;
+    uint32_t due = acc <= RATE_LAST ? (RATE_LAST - acc) / PAULA_RATE + 1 : 1;
+    // Most calls are a few clocks with no frame due; if no channel takes a
+    // byte either, the call only counts.
+    if (colour_clocks >= due) return run_steps(m, colour_clocks, due);
+    uint32_t clocks = (uint32_t)colour_clocks;  // below 75
+    if (takes_byte(&ch[0], clocks) || takes_byte(&ch[1], clocks) || takes_byte(&ch[2], clocks) ||
+        takes_byte(&ch[3], clocks))
+        return run_steps(m, colour_clocks, due);
+    m->mix_left = (int32_t)((uint32_t)m->mix_left + clocks * (part(&ch[0]) + part(&ch[3])));
+    m->mix_right = (int32_t)((uint32_t)m->mix_right + clocks * (part(&ch[2]) + part(&ch[1])));
+    m->mix_count = (int32_t)((uint32_t)m->mix_count + clocks);
+    p->rate_acc = acc + clocks * PAULA_RATE;
+    for (int n = 0; n < PAULA_CHANNELS; n++) {
+        if (ch[n].on) ch[n].period_left -= clocks;
     }
 }
