@@ -5,8 +5,7 @@
 #include <cstdio>
 
 M68kState m68k;
-M68kHandler m68k_handlers[65536];
-uint8_t m68k_cycle_table[65536];
+M68kTables m68k_tables;
 unsigned m68k_table_conflicts;
 
 // Fetch-effective-address and calculate-effective-address costs per kind
@@ -340,10 +339,9 @@ static bool refill_code_cache()
 // refill_code_cache, so it is kept in a register too. Slice is false for
 // m68k_execute, which needs none of a slice's book-keeping (instruction
 // count, cycle mark, stop range). The slice's count is left in
-// m68k.slice_insns, and the loop is not inlined into m68k_run: its out
-// pointer would be kept live through the loop.
+// m68k.slice_insns: an out pointer would be kept live through the loop.
 template <bool Slice>
-[[gnu::noinline]] static int run_loop(int budget, uint32_t max_insns)
+M68K_INLINE int run_loop(int budget, uint32_t max_insns)
 {
     if constexpr (Slice) {
         m68k.slice_insns = 0;
@@ -380,8 +378,8 @@ template <bool Slice>
             left -= step_checked();
         }
         if (left > m68k.cycles) [[likely]] {
-            if (Slice && --insns_left == 0) break;
-            continue;
+            if (!Slice || --insns_left != 0) [[likely]] continue;
+            break;
         }
         if (m68k.event) {
             m68k.event = 0;

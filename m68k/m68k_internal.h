@@ -541,8 +541,15 @@ inline void m68k_trap_format2(unsigned vector) { m68k_exception_format2(vector, 
 // ---------------------------------------------------------------------------
 // Opcode table and registration.
 
-extern M68kHandler m68k_handlers[65536];
-extern uint8_t m68k_cycle_table[65536];
+// The handlers and base cycles per opcode, in one object so that the execute
+// loop reaches both from one base register.
+struct M68kTables {
+    M68kHandler handlers[65536];
+    uint8_t cycles[65536];
+};
+extern M68kTables m68k_tables;
+inline constexpr M68kHandler (&m68k_handlers)[65536] = m68k_tables.handlers;
+inline constexpr uint8_t (&m68k_cycle_table)[65536] = m68k_tables.cycles;
 
 // 68020 timings follow the "cache case" column of the 68020 instruction
 // timing tables (instruction in the cache, operands not), with effective-
