@@ -5,8 +5,7 @@
 #include <cstdio>
 
 M68kState m68k;
-M68kHandler m68k_handlers[65536];
-uint8_t m68k_cycle_table[65536];
+M68kTables m68k_tables;
 unsigned m68k_table_conflicts;
 
 // Fetch-effective-address and calculate-effective-address costs per kind
@@ -79,13 +78,13 @@ uint32_t m68k_index_address_full(uint32_t base, uint32_t ext)
     if (index_suppressed) index = 0;
     uint32_t bd = 0;
     switch ((ext >> 4) & 3) {
-    case 0: m68k.ea_fault = 1; break;
+    case 0: m68k_set_ea_fault(); break;
     case 1: break;
     case 2: bd = (uint32_t)(int16_t)fetch16(); break;
     default: bd = fetch32(); break;
     }
     unsigned sel = ext & 7;
-    if ((ext & 8) || (sel == 4) || (index_suppressed && sel > 3)) m68k.ea_fault = 1;
+    if ((ext & 8) || (sel == 4) || (index_suppressed && sel > 3)) m68k_set_ea_fault();
     if (sel == 0) return base + bd + index;
     uint32_t od = 0;
     if ((sel & 3) == 2) od = (uint32_t)(int16_t)fetch16();
@@ -126,7 +125,7 @@ void m68k_set_sr(uint32_t sr)
     m68k.s = (sr >> 13) & 1;
     m68k.m = (sr >> 12) & 1;
     m68k.imask = (sr >> 8) & 7;
-    if (m68k.imask < m68k.mask_watch) m68k.stopped |= M68K_SLICE_END;
+    if (m68k.imask < m68k.mask_watch) m68k_stop(M68K_SLICE_END);
     m68k_set_ccr(sr);
     m68k.dar[15] = sp_slot();
 }
@@ -209,7 +208,7 @@ static void address_error(uint32_t address)
     push32(address);
     push16(old);
     jump_vector(VEC_ADDRESS_ERROR);
-    if (m68k.pc & 1) m68k.stopped |= M68K_HALTED;
+    if (m68k.pc & 1) m68k_stop(M68K_HALTED);
 }
 
 // ---------------------------------------------------------------------------
@@ -333,29 +332,35 @@ static bool refill_code_cache()
 
 // The hot loop. Each rare case costs one predictable test: before the
 // instruction the code page cache compare (another page, an odd PC, tracing),
-// after it one load of the stopped and reserved-extension-word flags. The
-// cycle budget left is counted down in a register; handlers add their extra
-// time to m68k.cycles, which the budget test compares against. The code page
-// base only changes in refill_code_cache, so it is kept in a register too.
-// Slice is false for m68k_execute, which needs none of a slice's
-// book-keeping (instruction count, cycle mark, stop range).
+// after it the budget test, which events (stopped, a slice end, a reserved
+// extension word) also fail through EVENT_CYCLES. The cycle budget left is
+// counted down in a register; handlers add their extra time to m68k.cycles,
+// which the budget test compares against. The code page base only changes in
+// refill_code_cache, so it is kept in a register too. Slice is false for
+// m68k_execute, which needs none of a slice's book-keeping (instruction
+// count, cycle mark, stop range). The slice's count is left in
+// m68k.slice_insns: an out pointer would be kept live through the loop.
 template <bool Slice>
-M68K_INLINE int run_loop(int budget, uint32_t max_insns, uint32_t *executed)
+M68K_INLINE int run_loop(int budget, uint32_t max_insns)
 {
     if constexpr (Slice) {
-        *executed = 0;
+        m68k.slice_insns = 0;
         m68k.stopped &= ~M68K_SLICE_END;  // a request left from outside a slice
     }
     if (m68k.stopped) return budget;
-    m68k.cycles = (int)m68k.reset_cycles;
+    m68k.event = 0;
+    m68k.cycles = m68k.reset_cycles;
     m68k.reset_cycles = 0;
-    if constexpr (Slice) m68k.slice_start = budget - m68k.cycles;
-    int left = budget;  // budget less the base cycles used
+    if constexpr (Slice) {
+        m68k.slice_start = budget - (int)m68k.cycles;
+        m68k.slice_insns = max_insns;  // read back at the end: one register less in the loop
+    }
+    int64_t left = budget;  // budget less the base cycles used
     uint32_t insns_left = max_insns;
     const uint8_t *code = m68k.code_base;
     for (;;) {
         uint32_t pc = m68k.pc;
-        if constexpr (Slice) m68k.slice_mark = m68k.cycles - left;
+        if constexpr (Slice) m68k.slice_mark = (int)(m68k.cycles - left);
         if ((pc & 0xFFFF0001) == m68k.code_tag) [[likely]] {
             const uint8_t *p = code + (pc & 0xFFFF);
             uint32_t op = (uint32_t)p[0] << 8 | p[1];
@@ -372,8 +377,18 @@ M68K_INLINE int run_loop(int budget, uint32_t max_insns, uint32_t *executed)
         } else {
             left -= step_checked();
         }
-        if (m68k.stopped_or_fault) [[unlikely]] {
+        if (left > m68k.cycles) [[likely]] {
+            if (!Slice || --insns_left != 0) [[likely]] continue;
+            break;
+        }
+        if (m68k.event) {
+            m68k.event = 0;
+            m68k.cycles -= EVENT_CYCLES;
             if (m68k.ea_fault) ea_fault_illegal();
+            if (m68k.event) {  // raised again by the exception
+                m68k.event = 0;
+                m68k.cycles -= EVENT_CYCLES;
+            }
             if (m68k.stopped) {
                 m68k.stopped &= ~M68K_SLICE_END;
                 --insns_left;
@@ -383,19 +398,21 @@ M68K_INLINE int run_loop(int budget, uint32_t max_insns, uint32_t *executed)
         if (Slice && --insns_left == 0) break;
         if (left <= m68k.cycles) break;
     }
-    if constexpr (Slice) *executed = max_insns - insns_left;
+    if constexpr (Slice) m68k.slice_insns -= insns_left;
     m68k.cycles += budget - left;
-    return m68k.cycles;
+    return (int)m68k.cycles;
 }
 
-int m68k_execute(int budget) { return run_loop<false>(budget, 0, nullptr); }
+int m68k_execute(int budget) { return run_loop<false>(budget, 0); }
 
 int m68k_run(int budget, uint32_t max_insns, uint32_t *executed)
 {
-    return run_loop<true>(budget, max_insns, executed);
+    int cycles = run_loop<true>(budget, max_insns);
+    *executed = m68k.slice_insns;
+    return cycles;
 }
 
-void m68k_end_slice() { m68k.stopped |= M68K_SLICE_END; }
+void m68k_end_slice() { m68k_stop(M68K_SLICE_END); }
 void m68k_set_mask_watch(unsigned level) { m68k.mask_watch = level; }
 void m68k_set_stop_range(uint32_t lo, uint32_t hi)
 {
@@ -462,7 +479,11 @@ void m68k_set_reg(int reg, uint32_t value)
 unsigned m68k_get_stopped() { return m68k.stopped & ~M68K_SLICE_END; }
 uint32_t m68k_get_pc() { return m68k.pc; }
 unsigned m68k_get_interrupt_mask() { return m68k.imask; }
-void m68k_set_stopped(unsigned stopped) { m68k.stopped = stopped; }
+void m68k_set_stopped(unsigned stopped)
+{
+    m68k.stopped = stopped;
+    if (stopped) m68k_raise_event();
+}
 unsigned m68k_current_opcode() { return m68k.ir; }
 unsigned m68k_base_cycles(unsigned opcode) { return m68k_cycle_table[opcode & 0xFFFF]; }
 unsigned m68k_reset_cycles() { return m68k.reset_cycles; }

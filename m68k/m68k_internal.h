@@ -28,19 +28,17 @@ struct M68kState {
     // normalising: N is bit 31 of nres, Z is set when zres is 0, V is bit 31
     // of vres. Use flag_n()/set_flag_n() etc. to read or set them as 0/1.
     uint32_t x, nres, zres, vres, c;
-    // The execute loop tests these two with one load after every instruction.
-    union {
-        struct {
-            uint32_t stopped;    // M68K_STOPPED / M68K_HALTED bits
-            uint32_t ea_fault;   // a reserved extension-word encoding was decoded
-        };
-        uint64_t stopped_or_fault;
-    };
-    int cycles;                  // CPU cycles used in the current m68k_execute call
+    uint32_t stopped;            // M68K_STOPPED / M68K_HALTED bits
+    uint32_t ea_fault;           // a reserved extension-word encoding was decoded
+    uint32_t event;              // EVENT_CYCLES are in cycles (m68k_raise_event)
+    // CPU cycles used in the current m68k_execute call. 64 bits so that an
+    // event's EVENT_CYCLES end any budget an int can hold.
+    int64_t cycles;
     // Slices (m68k_run): cycles of the finished instructions are slice_start
     // + slice_mark, the mark being stored as each instruction begins.
     int slice_start;
     int slice_mark;
+    uint32_t slice_insns;        // instructions run by the last slice
     uint32_t mask_watch;         // a mask set below this ends the slice (0: never)
     uint32_t stop_lo, stop_size; // PCs in [stop_lo, stop_lo + stop_size) end the slice before running
     uint32_t reset_cycles;       // pending reset time, cleared by the machine
@@ -59,6 +57,34 @@ struct M68kState {
 constexpr uint32_t CODE_TAG_NONE = 2;
 
 extern M68kState m68k;
+
+// Something the execute loop has to look at after the current instruction
+// (stopped, halted, the slice ended, a reserved extension word) is flagged by
+// adding EVENT_CYCLES to m68k.cycles: the loop's budget test after every
+// instruction then fails, and its slow path takes them out again. So the hot
+// path has one test, not one for the budget and one for these.
+constexpr int64_t EVENT_CYCLES = int64_t(1) << 40;
+
+inline void m68k_raise_event()
+{
+    if (m68k.event) return;
+    m68k.event = 1;
+    m68k.cycles += EVENT_CYCLES;
+}
+
+// Sets bits of the stopped word (stopped, halted, slice end).
+inline void m68k_stop(uint32_t bits)
+{
+    m68k.stopped |= bits;
+    m68k_raise_event();
+}
+
+// A reserved extension-word encoding: the instruction is illegal.
+inline void m68k_set_ea_fault()
+{
+    m68k.ea_fault = 1;
+    m68k_raise_event();
+}
 
 using M68kHandler = void (*)(uint32_t op);
 
@@ -515,8 +541,15 @@ inline void m68k_trap_format2(unsigned vector) { m68k_exception_format2(vector, 
 // ---------------------------------------------------------------------------
 // Opcode table and registration.
 
-extern M68kHandler m68k_handlers[65536];
-extern uint8_t m68k_cycle_table[65536];
+// The handlers and base cycles per opcode, in one object so that the execute
+// loop reaches both from one base register.
+struct M68kTables {
+    M68kHandler handlers[65536];
+    uint8_t cycles[65536];
+};
+extern M68kTables m68k_tables;
+inline constexpr M68kHandler (&m68k_handlers)[65536] = m68k_tables.handlers;
+inline constexpr uint8_t (&m68k_cycle_table)[65536] = m68k_tables.cycles;
 
 // 68020 timings follow the "cache case" column of the 68020 instruction
 // timing tables (instruction in the cache, operands not), with effective-

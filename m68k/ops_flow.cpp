@@ -186,7 +186,7 @@ void op_stop(uint32_t)
     uint32_t sr = fetch16();
     uint32_t traced = m68k.t1;
     m68k_set_sr(sr);
-    if (!traced) m68k.stopped |= M68K_STOPPED;
+    if (!traced) m68k_stop(M68K_STOPPED);
 }
 
 // RESET asserts the reset line for 512 clocks; the machine's devices are not

@@ -54,7 +54,7 @@ static void stop_at_illegal(uint32_t)
 {
     m68k.pc = m68k.ppc;
     m68k.cycles -= m68k_cycle_table[ILLEGAL_OPCODE];
-    m68k.stopped |= AT_ILLEGAL;
+    m68k_set_stopped(m68k.stopped | AT_ILLEGAL);
 }
 
 struct Dump {
