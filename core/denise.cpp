@@ -265,13 +265,6 @@ static void ehb_table(const DeniseState *d, uint32_t *tab)
     int am = d->bplcon4 >> 8;
     const uint32_t *pal = d->palette;
     uint32_t *full = am & 0x20 ? tab + 32 : tab, *half = am & 0x20 ? tab : tab + 32;
-    if ((am & 0x1F) == 0) {
-        // No bits flipped within a bank of 32: straight copies.
-        const uint32_t *bank = pal + (am & 0xC0);
-        for (int i = 0; i < 32; i++) full[i] = bank[i];
-        for (int i = 0; i < 32; i++) half[i] = (pal[i] >> 1) & 0x7F7F7F;
-        return;
-    }
     for (int i = 0; i < 32; i++) {
         full[i] = pal[(i | (am & 0x20)) ^ am];
         half[i] = (pal[(i ^ am) & 0x1F] >> 1) & 0x7F7F7F;

@@ -208,6 +208,13 @@ inline void take_byte(Machine *m, Run *r, uint64_t end)
 
 }  // namespace
 
+// Clocks to the resampler's next frame clock (that clock included), from its
+// accumulator; one past its limit steps a clock at a time.
+static inline uint32_t frame_due(uint32_t acc)
+{
+    return acc <= RATE_LAST ? (RATE_LAST - acc) / PAULA_RATE + 1 : 1;
+}
+
 // The general case of paula_audio_run: `due` is the length of the first step.
 [[gnu::noinline]] static void run_steps(Machine *m, uint64_t colour_clocks, uint32_t due)
 {
@@ -231,8 +238,8 @@ inline void take_byte(Machine *m, Run *r, uint64_t end)
     uint64_t done = 0;
     for (;;) {
         // The step ends at the resampler's next frame clock, or at the end of
-        // the call; an accumulator past its limit steps one clock at a time.
-        if (done != 0) due = acc <= RATE_LAST ? (RATE_LAST - acc) / PAULA_RATE + 1 : 1;
+        // the call.
+        if (done != 0) due = frame_due(acc);
         uint64_t rest = colour_clocks - done;
         uint32_t length = rest < due ? (uint32_t)rest : due;
         uint64_t end = done + length;
@@ -293,7 +300,7 @@ void paula_audio_run(Machine *m, uint64_t colour_clocks)
     PaulaState *p = &m->paula;
     PaulaChannel *ch = p->channels;
     uint32_t acc = p->rate_acc;
-    uint32_t due = acc <= RATE_LAST ? (RATE_LAST - acc) / PAULA_RATE + 1 : 1;
+    uint32_t due = frame_due(acc);
     // Most calls are a few clocks with no frame due; if no channel takes a
     // byte either, the call only counts.
     if (colour_clocks >= due) return run_steps(m, colour_clocks, due);
