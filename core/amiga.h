@@ -158,6 +158,11 @@ struct Machine {
     uint32_t hle_steps;      // steps the current operating-system call has taken (hle_step); not saved
     uint32_t burst_frame;    // the frame burst_words counts; not saved
     uint32_t burst_words;    // words moved at once by DMA in it (amiga_dma_burst); not saved
+    // Chip RAM [watch_lo, watch_hi) that the copper reads before the CPU next
+    // stops for the chips (sched_horizon): a CPU write there first brings the
+    // chips up to the writing instruction. Not saved.
+    uint32_t watch_lo;
+    uint32_t watch_hi;
     uint32_t log_keys[AMIGA_LOG_KEYS];  // in the order they were first seen
     uint32_t log_key_count;
     // Open-addressed index over log_keys: 1 + a position, 0 = free. An entry

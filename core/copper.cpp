@@ -12,6 +12,7 @@
 
 static constexpr int32_t COPPER_NO_SLOT = 0xE0;      // the copper never uses the slot at 224
 static constexpr int32_t COPPER_LAST_HPOS = 225;     // a WAIT sees later positions as 0
+static constexpr int32_t COPPER_LINE_SLOTS = 227;    // slots run up to this colour clock on a line
 static constexpr uint32_t COPPER_PROTECTED = 0x040;  // a MOVE below this always stops the copper
 static constexpr uint32_t COPPER_DANGER = 0x080;     // below this only with COPCON's CDANG set
 
@@ -104,20 +105,98 @@ static void copper_slot(Machine *m, CopperState *c, int line)
     }
 }
 
-int copper_due(const Machine *m, int line)
+// The copper's own registers, read ahead from chip RAM by copper_due.
+struct Ahead {
+    uint32_t pc, state;
+    uint16_t ir1, ir2;
+    int32_t x;
+    uint32_t lo, hi;  // the words read so far
+    int words;
+};
+
+// Reads the instruction word at `a` ahead; false when the copper's reading
+// ahead has to stop first (its word limit, or the list wrapping in chip RAM).
+static bool read_ahead(const Machine *m, Ahead *a, uint32_t address, uint16_t *word)
+{
+    address &= MEM_CHIP_DMA_MASK;
+    if (a->words == COPPER_AHEAD_WORDS || (a->words > 0 && address < a->lo)) return false;
+    if (a->words == 0) a->lo = address;
+    *word = mem_chip16(m, address);
+    a->words += 1;
+    if (address + 2 > a->hi) a->hi = address + 2;
+    return true;
+}
+
+// Runs the copper's slots on a copy of its registers, as copper_run would,
+// until it reaches something the CPU has to be stopped for.
+int copper_due(const Machine *m, int line, uint32_t *read_lo, uint32_t *read_hi)
 {
     const CopperState *c = &m->copper;
+    *read_lo = *read_hi = 0;
     const uint16_t dma = DMAF_DMAEN | DMAF_COPEN;
     if ((m->paula.dmacon & dma) != dma || c->cop_state == COPPER_STOPPED) return INT32_MAX;
-    if (c->cop_state != COPPER_WAITING) return c->cop_x;
-    // Only WAITs on whole positions are predicted; masked ones are stepped.
-    uint32_t vm = vertical_mask(c->cop_ir2), hm = horizontal_mask(c->cop_ir2);
-    if (vm != 0xFF || hm != 0xFE) return c->cop_x;
-    uint32_t cur_v = (uint32_t)line & vm, wait_v = (uint32_t)(c->cop_ir1 >> 8) & vm;
-    if (wait_v < cur_v) return c->cop_x;
-    int wait_h = c->cop_ir1 & hm;
-    if (wait_v > cur_v || wait_h > COPPER_LAST_HPOS) return INT32_MAX;
-    return wait_h > c->cop_x ? wait_h : c->cop_x;
+    Ahead a{c->cop_pc, c->cop_state, c->cop_ir1, c->cop_ir2, c->cop_x, 0, 0, 0};
+    int due = INT32_MAX;
+    while (a.x < COPPER_LINE_SLOTS) {
+        if (a.state == COPPER_WAITING) {
+            // Only WAITs on whole positions are predicted; masked ones are stepped.
+            uint32_t vm = vertical_mask(a.ir2), hm = horizontal_mask(a.ir2);
+            if (vm != 0xFF || hm != 0xFE) {
+                due = a.x;
+                break;
+            }
+            uint32_t cur_v = (uint32_t)line & vm, wait_v = (uint32_t)(a.ir1 >> 8) & vm;
+            int wait_h = a.ir1 & hm;
+            if (wait_v > cur_v || (wait_v == cur_v && wait_h > COPPER_LAST_HPOS)) break;  // nothing more on this line
+            if (a.x > COPPER_LAST_HPOS) {
+                due = a.x;
+                break;
+            }
+            if (wait_v == cur_v && wait_h > a.x) a.x = wait_h;
+            a.state = COPPER_FETCH1;
+            a.x += 2;
+            continue;
+        }
+        if (a.x == COPPER_NO_SLOT || denise_copper_blocked(m, a.x)) {
+            a.x += 2;
+            continue;
+        }
+        if (a.state == COPPER_WAIT_START) {
+            a.state = COPPER_WAITING;
+        } else if (a.state == COPPER_FETCH1) {
+            if (!read_ahead(m, &a, a.pc, &a.ir1)) {
+                due = a.x;
+                break;
+            }
+            a.state = COPPER_FETCH2;
+        } else {
+            if (!read_ahead(m, &a, a.pc + 2, &a.ir2)) {
+                due = a.x;
+                break;
+            }
+            a.state = COPPER_FETCH1;
+            a.pc = (a.pc + 4) & MEM_CHIP_DMA_MASK;
+            if (!(a.ir1 & 1)) {
+                // The MOVE lands in this slot.
+                uint32_t reg = a.ir1 & CUSTOM_REG_MASK;
+                if (!denise_quiet_write(m, reg, a.ir2)) {
+                    due = a.x;
+                    break;
+                }
+            } else if (!(a.ir2 & 1)) {
+                a.state = COPPER_WAIT_START;
+            } else {
+                uint32_t vm = vertical_mask(a.ir2), hm = horizontal_mask(a.ir2);
+                uint32_t cur_v = (uint32_t)line & vm, wait_v = (uint32_t)(a.ir1 >> 8) & vm;
+                uint32_t cur_h = (uint32_t)a.x & hm, wait_h = a.ir1 & hm;
+                if (cur_v > wait_v || (cur_v == wait_v && cur_h >= wait_h)) a.pc = (a.pc + 4) & MEM_CHIP_DMA_MASK;
+            }
+        }
+        a.x += 2;
+    }
+    *read_lo = a.lo;
+    *read_hi = a.hi;
+    return due;
 }
 
 void copper_run(Machine *m, int line, int hpos)
@@ -147,6 +226,10 @@ void copper_run(Machine *m, int line, int hpos)
                 // A later line: nothing more can happen on this one.
                 c->cop_x = next_slot(hpos);
                 return;
+            } else if (vm == 0xFF && hm == 0xFE && c->cop_x <= COPPER_LAST_HPOS && (int)wait_h <= COPPER_LAST_HPOS) {
+                // The same line further on: the slots up to the position, or
+                // up to hpos, would only compare.
+                c->cop_x = (int)wait_h < hpos ? (int)wait_h : next_slot(hpos);
             } else {
                 c->cop_x += 2;
             }

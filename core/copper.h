@@ -33,8 +33,14 @@ void copper_write(Machine *m, uint32_t reg, uint16_t value);
 void copper_restart(Machine *m, int which);
 // Runs the copper up to colour clock hpos of the given line.
 void copper_run(Machine *m, int line, int hpos);
+// Most instruction words copper_due reads ahead.
+inline constexpr int COPPER_AHEAD_WORDS = 64;
+
 // The earliest position on this line (colour clock) at which the copper may
-// act: its next slot while it runs or at once when its WAIT is of a kind not
-// worth predicting, the WAIT's position on this line, or INT32_MAX when it
-// does nothing more on this line.
-int copper_due(const Machine *m, int line);
+// do something the CPU can notice: a MOVE to any register but the display's
+// quiet ones (denise_quiet_write), a WAIT of a kind not worth predicting, or
+// its reading ahead running out; INT32_MAX when there is none on this line.
+// The instruction words it read ahead to find that lie in chip RAM
+// [*read_lo, *read_hi) (empty when lo equals hi): a CPU write there before
+// then has to bring the copper up to date first.
+int copper_due(const Machine *m, int line, uint32_t *read_lo, uint32_t *read_hi);

@@ -647,7 +647,7 @@ void denise_render_to(Machine *m, int hpos)
     if (to > d->due_x) d->due_x = (uint16_t)to;
 }
 
-bool denise_copper_blocked(Machine *m, int a)
+bool denise_copper_blocked(const Machine *m, int a)
 {
     const DeniseState *d = &m->denise;
     if ((d->fmode & 3) != 0 || (m->paula.dmacon & DMA_BITPLANES) != DMA_BITPLANES) return false;
@@ -859,6 +859,25 @@ void denise_write(Machine *m, uint32_t reg, uint16_t value)
         if (value > 0x3FFF) amiga_log_once(m, KEY_SCAN_DOUBLE, "FMODE 0x%04X: scan doubling is not drawn", value);
         return;
     default: amiga_log_once(m, KEY_IGNORED + reg, "display register 0x%03X write ignored", reg); return;
+    }
+}
+
+bool denise_quiet_write(const Machine *m, uint32_t reg, uint16_t value)
+{
+    const DeniseState *d = &m->denise;
+    if (reg >= BPL1PTH && reg <= BPL8PTL) return true;
+    if (reg >= SPR0PTH && reg <= SPR7PTL) return true;
+    // Sprite data words with 64-bit sprites log.
+    if (reg >= SPR0POS && reg <= SPR7DATB) return !(reg & 4) || sprite_words(d) != 4;
+    if (reg >= COLOR00 && reg <= COLOR31) return true;
+    switch (reg) {
+    case BPLCON1:
+    case BPLCON2:
+    case BPLCON4:
+    case BPL1MOD:
+    case BPL2MOD: return true;
+    case BPLCON3: return (value & 0xC0) != 0xC0;
+    default: return false;
     }
 }
 

@@ -109,7 +109,10 @@ void denise_begin_frame(Machine *m);
 void denise_begin_line(Machine *m, int line);
 void denise_end_line(Machine *m);
 // Whether bitplane DMA takes the copper's slot at that colour clock.
-bool denise_copper_blocked(Machine *m, int hpos);
+bool denise_copper_blocked(const Machine *m, int hpos);
+// Whether writing `value` to display register `reg` changes only what is
+// drawn: not the bitplane fetch or the copper's slots, and no log line.
+bool denise_quiet_write(const Machine *m, uint32_t reg, uint16_t value);
 // Colour (0x00RRGGBB) of lores position 120 + x on line 42 + y of the last
 // completed field; 0 outside the picture.
 uint32_t denise_capture(Machine *m, int x, int y);

@@ -155,6 +155,14 @@ bool interp_hooked(const Machine *m, uint32_t pc)
     return bit >= 0 && (m->hook_bits[bit / 32] >> (bit % 32)) & 1;
 }
 
+// The interpreter's write map follows the machine's watched range: its pages
+// take the write callbacks, which test the range itself.
+static void watch_pages(const Machine *m)
+{
+    if (m->watch_lo < m->watch_hi) m68k_watch_pages(m->watch_lo >> 16, (m->watch_hi - 1) >> 16);
+    else m68k_watch_pages(1, 0);
+}
+
 // Hot path. Every stop condition holds at instruction boundaries, so
 // interrupts, hooks and trap-range entries are exact. The chips are brought
 // up to date only when the CPU reaches their next event (sched_horizon) or
@@ -178,6 +186,7 @@ int interp_run(Machine *m, uint32_t count, uint64_t limit)
             m->resync = 0;
             sched_catch_up(m, m->cycles);
             sync_at = sched_horizon(m);
+            watch_pages(m);
             ipl = custom_ipl(m);
         }
         int mask = (int)m68k_get_interrupt_mask();
@@ -259,6 +268,20 @@ static void after_access()
 {
     if (interp_m->resync || interp_m->fatal) m68k_end_slice();
 }
+
+// A write into chip RAM the copper is yet to read in this slice: the chips
+// first run up to the start of the writing instruction, where the CPU would
+// have stopped for each copper fetch before it, so every fetch before the
+// write reads the old word and every later one the new word.
+static void before_write(unsigned a, unsigned size)
+{
+    Machine *m = interp_m;
+    if (a >= m->watch_hi || a + size <= m->watch_lo) return;
+    uint64_t start = m->cycles;
+    if (m->in_step) start += ((uint32_t)m68k_slice_cycles() + m->half_cycle) / 2;
+    sched_catch_up(m, start);
+    m->resync = 1;
+}
 unsigned m68k_read_memory_8(unsigned a)
 {
     unsigned v = mem_read8(interp_m, a);
@@ -279,16 +302,19 @@ unsigned m68k_read_memory_32(unsigned a)
 }
 void m68k_write_memory_8(unsigned a, unsigned v)
 {
+    before_write(a, 1);
     mem_write8(interp_m, a, (uint8_t)v);
     after_access();
 }
 void m68k_write_memory_16(unsigned a, unsigned v)
 {
+    before_write(a, 2);
     mem_write16(interp_m, a, (uint16_t)v);
     after_access();
 }
 void m68k_write_memory_32(unsigned a, unsigned v)
 {
+    before_write(a, 4);
     mem_write32(interp_m, a, v);
     after_access();
 }

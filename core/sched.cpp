@@ -40,11 +40,12 @@ uint64_t sched_horizon(Machine *m)
     uint64_t line_start = now / SCHED_LINE_UNITS * SCHED_LINE_UNITS;
     // Caught up to a line's first unit, the line has not begun yet (its start
     // work runs with the first unit past it).
+    m->watch_lo = m->watch_hi = 0;
     if (now == line_start) return now + 1;
     uint64_t until = line_start + SCHED_LINE_UNITS;
     int line = (int)((line_start / SCHED_LINE_UNITS) % SCHED_FRAME_LINES);
     // Positions on the line: the chips act at the start of a colour clock.
-    int h = copper_due(m, line), fetch = denise_due(m);
+    int h = copper_due(m, line, &m->watch_lo, &m->watch_hi), fetch = denise_due(m);
     if (fetch < h) h = fetch;
     if (h != INT32_MAX) {
         uint64_t t = line_start + 2 * (uint64_t)h;

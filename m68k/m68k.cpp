@@ -257,7 +257,8 @@ void m68k_init()
     uint8_t *pages[256];
     for (unsigned i = 0; i < 256; i++) pages[i] = m68k.page[i];
     m68k = M68kState{};
-    for (unsigned i = 0; i < 256; i++) m68k.page[i] = pages[i];
+    for (unsigned i = 0; i < 256; i++) m68k.page[i] = m68k.write_page[i] = pages[i];
+    m68k.watch_first = 1;  // no page watched
     m68k.cpu_type = M68K_CPU_TYPE_68EC020;
     m68k.code_tag = CODE_TAG_NONE;
     m68k.zres = 1;  // all condition codes clear
@@ -489,8 +490,24 @@ unsigned m68k_base_cycles(unsigned opcode) { return m68k_cycle_table[opcode & 0x
 unsigned m68k_reset_cycles() { return m68k.reset_cycles; }
 void m68k_clear_reset_cycles() { m68k.reset_cycles = 0; }
 unsigned m68k_exception_cycles(unsigned vector) { return exception_cycles[vector & 255]; }
+static bool watched(unsigned page)
+{
+    return page >= m68k.watch_first && page <= m68k.watch_last;
+}
+
 void m68k_map_page(unsigned page, uint8_t *host)
 {
-    m68k.page[page & 255] = host;
+    page &= 255;
+    m68k.page[page] = host;
+    m68k.write_page[page] = watched(page) ? nullptr : host;
     m68k.code_tag = CODE_TAG_NONE;
+}
+
+void m68k_watch_pages(unsigned first, unsigned last)
+{
+    if (first == m68k.watch_first && last == m68k.watch_last) return;
+    for (unsigned p = m68k.watch_first; p <= m68k.watch_last && p < 256; p++) m68k.write_page[p] = m68k.page[p];
+    m68k.watch_first = first;
+    m68k.watch_last = last;
+    for (unsigned p = first; p <= last && p < 256; p++) m68k.write_page[p] = nullptr;
 }

@@ -52,6 +52,10 @@ struct M68kState {
     uint32_t code_tag;
     const uint8_t *code_base;
     uint8_t *page[256];          // host RAM for each 64 KB page, or null for the callbacks
+    // Writes go through this map: the same pages, less the watched ones
+    // (m68k_watch_pages), whose writes take the callbacks.
+    uint8_t *write_page[256];
+    unsigned watch_first, watch_last;  // the watched pages; none while first > last
 };
 
 constexpr uint32_t CODE_TAG_NONE = 2;
@@ -167,7 +171,7 @@ M68K_INLINE uint32_t rd32(uint32_t a)
 M68K_INLINE void wr8(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
-    if (uint8_t *p = m68k.page[a >> 16]) {
+    if (uint8_t *p = m68k.write_page[a >> 16]) {
         p[a & 0xFFFF] = (uint8_t)v;
         return;
     }
@@ -177,7 +181,7 @@ M68K_INLINE void wr8(uint32_t a, uint32_t v)
 M68K_INLINE void wr16(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
-    uint8_t *p = m68k.page[a >> 16];
+    uint8_t *p = m68k.write_page[a >> 16];
     if (p && !(a & 1)) {
         p += a & 0xFFFF;
         p[0] = (uint8_t)(v >> 8);
@@ -190,7 +194,7 @@ M68K_INLINE void wr16(uint32_t a, uint32_t v)
 M68K_INLINE void wr32(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
-    uint8_t *p = m68k.page[a >> 16];
+    uint8_t *p = m68k.write_page[a >> 16];
     if (p && !(a & 1) && (a & 0xFFFF) <= 0xFFFC) {
         p += a & 0xFFFF;
         p[0] = (uint8_t)(v >> 24);
