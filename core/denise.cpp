@@ -743,6 +743,13 @@ void denise_begin_line(Machine *m, int line)
     if ((m->paula.dmacon & DMA_SPRITES) == DMA_SPRITES && line >= DENISE_FIRST_LINE) sprite_dma(m, line);
 }
 
+// One picture row from the line. Hot path: most rows are what they were a
+// frame before, and reading the 1.5 MB picture costs less than writing it.
+static void store_row(uint32_t *to, const uint32_t *from)
+{
+    if (std::memcmp(to, from, FRAME_WIDTH * sizeof *to) != 0) std::memcpy(to, from, FRAME_WIDTH * sizeof *to);
+}
+
 // Without interlace a line fills two rows of the picture; with it, each
 // field fills every other row.
 void denise_end_line(Machine *m)
@@ -753,8 +760,8 @@ void denise_end_line(Machine *m)
     if (d->line < (uint32_t)DENISE_FIRST_LINE || d->line > (uint32_t)LAST_LINE) return;
     int row = 2 * ((int)d->line - DENISE_FIRST_LINE);
     const uint32_t *src = d->line_buf + 2 * DENISE_FIRST_X;
-    if (!d->lace || d->field == 0) std::memcpy(m->frame[row], src, sizeof(m->frame[row]));
-    if (!d->lace || d->field == 1) std::memcpy(m->frame[row + 1], src, sizeof(m->frame[row]));
+    if (!d->lace || d->field == 0) store_row(m->frame[row], src);
+    if (!d->lace || d->field == 1) store_row(m->frame[row + 1], src);
 }
 
 // ---------------------------------------------------------------------------
