@@ -63,6 +63,17 @@ static void catch_up(Machine *m)
     m->resync = 1;
 }
 
+// The beam registers give the line and position of the CPU's time and the
+// field of the frame: as long as no frame starts between the chips' time and
+// the CPU's, they read the same without the chips being run, and the CPU can
+// go on without looking at the chips again. Programs waiting for a line read
+// them in tight loops.
+static bool beam_current(Machine *m)
+{
+    uint64_t next_frame = (m->done + SCHED_FRAME_UNITS - 1) / SCHED_FRAME_UNITS * SCHED_FRAME_UNITS;
+    return next_frame >= amiga_now(m);
+}
+
 static void report_odd(Machine *m, uint32_t a)
 {
     if (amiga_log_key_new(m, LOG_KEY_ODD_ACCESS)) amiga_logf(m, "word access at odd address 0x%06X", a);
@@ -153,8 +164,10 @@ uint16_t mem_read16(Machine *m, uint32_t address)
     }
     if (const uint8_t *p = ram_byte(m, a)) return (uint16_t)(p[0] << 8 | p[1]);
     if (is_custom(a)) {
+        uint32_t reg = a & CUSTOM_REG_MASK;
+        if ((reg == VPOSR || reg == VHPOSR) && beam_current(m)) return (uint16_t)custom_read(m, reg);
         catch_up(m);
-        return (uint16_t)custom_read(m, a & CUSTOM_REG_MASK);
+        return (uint16_t)custom_read(m, reg);
     }
     // CIAs, trap range, unmapped: two byte accesses (at a CIA address the
     // high byte is CIA-B's, the low byte CIA-A's).
