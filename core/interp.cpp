@@ -110,8 +110,7 @@ static void transfer_in(Machine *m)
     m68k_set_reg(M68K_REG_USP, sp[SP_USER]);
     m68k_set_reg(M68K_REG_ISP, sp[SP_INTERRUPT]);
     m68k_set_reg(M68K_REG_MSP, sp[SP_MASTER]);
-    for (int i = 0; i < 8; i++) m68k_set_reg(M68K_REG_D0 + i, c->d[i]);
-    for (int i = 0; i < 7; i++) m68k_set_reg(M68K_REG_A0 + i, c->a[i]);
+    m68k_set_data_address(c->d, c->a);
     m68k_set_reg(M68K_REG_PC, c->pc);
     m68k_set_reg(M68K_REG_VBR, c->vbr);
     m68k_set_reg(M68K_REG_CACR, c->cacr);
@@ -126,8 +125,7 @@ static void transfer_out(Machine *m)
     uint32_t sr = m68k_get_reg(M68K_REG_SR);
     c->sr = (uint16_t)(sr & CPU_SR_SYSTEM);
     set_flags(c, sr);
-    for (int i = 0; i < 8; i++) c->d[i] = m68k_get_reg(M68K_REG_D0 + i);
-    for (int i = 0; i < 7; i++) c->a[i] = m68k_get_reg(M68K_REG_A0 + i);
+    m68k_get_data_address(c->d, c->a);
     uint32_t sp[SP_COUNT] = {m68k_get_reg(M68K_REG_USP), m68k_get_reg(M68K_REG_ISP), m68k_get_reg(M68K_REG_MSP)};
     stacks_join(c, sp);
     c->pc = m68k_get_reg(M68K_REG_PC);

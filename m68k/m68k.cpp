@@ -3,6 +3,7 @@
 #include "m68k_internal.h"
 
 #include <cstdio>
+#include <cstring>
 
 M68kState m68k;
 M68kTables m68k_tables;
@@ -421,6 +422,18 @@ void m68k_set_stop_range(uint32_t lo, uint32_t hi)
     m68k.stop_size = hi - lo;
 }
 int m68k_slice_cycles() { return m68k.slice_start + m68k.slice_mark; }
+
+void m68k_get_data_address(uint32_t d[8], uint32_t a[7])
+{
+    std::memcpy(d, m68k.dar, 8 * sizeof *d);
+    std::memcpy(a, m68k.dar + 8, 7 * sizeof *a);
+}
+
+void m68k_set_data_address(const uint32_t d[8], const uint32_t a[7])
+{
+    std::memcpy(m68k.dar, d, 8 * sizeof *d);
+    std::memcpy(m68k.dar + 8, a, 7 * sizeof *a);
+}
 
 uint32_t m68k_get_reg(int reg)
 {

@@ -66,6 +66,10 @@ void m68k_set_stop_range(uint32_t lo, uint32_t hi);
 int m68k_slice_cycles();
 
 uint32_t m68k_get_reg(int reg);
+// D0-D7 and A0-A6 in one call each way (A7 is set through the stack
+// pointer registers).
+void m68k_get_data_address(uint32_t d[8], uint32_t a[7]);
+void m68k_set_data_address(const uint32_t d[8], const uint32_t a[7]);
 void m68k_set_reg(int reg, uint32_t value);
 
 unsigned m68k_get_stopped();
