@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -497,4 +499,29 @@ TEST(Copper, GuestListRunsEveryFrame)
     EXPECT_EQ(m->copper.cop_ir1, 0x6001);
     EXPECT_EQ(m->copper.cop_pc, h.long_at(0x200C) + 8);
     EXPECT_EQ(m->paula.dmacon, DMAF_DMAEN | DMAF_COPEN);
+}
+
+// The CPU runs past the copper's quiet moves and the copper reads its words
+// later: the words it reads ahead are watched, so a run in slices must draw
+// what a run that brings the chips up to date before every instruction draws.
+TEST(Copper, ListRewrittenByTheCpuReadsAsIfTheChipsRanBeforeEveryInstruction)
+{
+    constexpr uint32_t FRAMES = 20;
+    MachineHarness sliced, stepped;
+    for (MachineHarness *h : {&sliced, &stepped}) h->load(MachineHarness::ORG, guest_copper_rewrite, guest_copper_rewrite_size);
+    std::set<uint32_t> colours;
+    int differing = 0;
+    for (uint32_t f = 0; f < FRAMES; f++) {
+        ASSERT_EQ(amiga_run_frame(sliced.m), 0);
+        interp_bind(stepped.m);
+        while (stepped.m->frame_count < sliced.m->frame_count) interp_run(stepped.m, 1, UINT64_MAX);
+        // The frame just ended: one colour per line of the list, as the copper read it.
+        for (int line = 0x31; line < 0x30 + 200; line++) {
+            int row = 2 * (line - 25);
+            colours.insert(sliced.m->frame[row][100]);
+            differing += std::memcmp(sliced.m->frame[row], stepped.m->frame[row], sizeof sliced.m->frame[row]) != 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(colours.size(), 1000u) << "the CPU's writes reach the copper";
 }
