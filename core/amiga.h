@@ -163,6 +163,10 @@ struct Machine {
     // chips up to the writing instruction. Not saved.
     uint32_t watch_lo;
     uint32_t watch_hi;
+    // While the CPU runs a slice, the time of the chips' next event
+    // (sched_horizon): until then catching up changes no register the CPU
+    // reads. 0 outside a slice. Not saved.
+    uint64_t horizon;
     uint32_t log_keys[AMIGA_LOG_KEYS];  // in the order they were first seen
     uint32_t log_key_count;
     // Open-addressed index over log_keys: 1 + a position, 0 = free. An entry

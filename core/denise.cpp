@@ -147,6 +147,13 @@ static FetchUnit fetch_unit(const DeniseState *d)
     }
 }
 
+// The colour clock of the fetch's start, as fetch_unit gives it. Hot path:
+// asked at every display write.
+static inline int fetch_start(const DeniseState *d)
+{
+    return (d->fmode & 3) == 0 && is_hires(d) ? (d->ddfstrt + 7) & 0xF8 : d->ddfstrt & 0xFC;
+}
+
 static void update_vertical(DeniseSprite *s)
 {
     s->vstart = (uint32_t)(s->pos >> 8) | (uint32_t)((s->ctl >> 2) & 1) << 8 | (uint32_t)((s->ctl >> 6) & 1) << 9;
@@ -634,13 +641,13 @@ int denise_due(const Machine *m)
 {
     const DeniseState *d = &m->denise;
     if (d->fetch_state != 0 || (m->paula.dmacon & DMA_BITPLANES) != DMA_BITPLANES) return INT32_MAX;
-    return fetch_unit(d).start;
+    return fetch_start(d);
 }
 
 void denise_render_to(Machine *m, int hpos)
 {
     DeniseState *d = &m->denise;
-    if (d->fetch_state == 0 && hpos >= fetch_unit(d).start) fetch_line(m, hpos);
+    if (d->fetch_state == 0 && hpos >= fetch_start(d)) fetch_line(m, hpos);
     if (d->fetch_state == 1 && d->fetch_end >= 0 && (hpos >= d->fetch_end || hpos > 226)) add_modulos(d);
     int to = 2 * hpos + 1;
     if (to > LINE_END_X) to = LINE_END_X;

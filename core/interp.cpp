@@ -184,6 +184,7 @@ int interp_run(Machine *m, uint32_t count, uint64_t limit)
             m->resync = 0;
             sched_catch_up(m, m->cycles);
             sync_at = sched_horizon(m);
+            m->horizon = sync_at;
             watch_pages(m);
             ipl = custom_ipl(m);
         }
@@ -212,6 +213,7 @@ int interp_run(Machine *m, uint32_t count, uint64_t limit)
         m->half_cycle = (uint8_t)(t % 2);
         if (m68k_get_stopped() || executed == 0) break;
     }
+    m->horizon = 0;
     transfer_out(m);
     return m->cpu.stopped;
 }

@@ -63,15 +63,20 @@ static void catch_up(Machine *m)
     m->resync = 1;
 }
 
-// The beam registers give the line and position of the CPU's time and the
-// field of the frame: as long as no frame starts between the chips' time and
-// the CPU's, they read the same without the chips being run, and the CPU can
-// go on without looking at the chips again. Programs waiting for a line read
-// them in tight loops.
-static bool beam_current(Machine *m)
+// Registers that read the same whether or not the chips are run up to the
+// CPU's time first, so the CPU can go on without looking at the chips again
+// (programs waiting for a line or a request read them in tight loops): the
+// beam registers give the line and position of the CPU's time and the frame's
+// field, which changes only at a frame start; INTREQR changes only at a chip
+// event, and none lies before the slice's horizon. After a register access in
+// the same instruction (`resync`) the horizon may be out of date.
+static bool reads_without_catch_up(Machine *m, uint32_t reg)
 {
-    uint64_t next_frame = (m->done + SCHED_FRAME_UNITS - 1) / SCHED_FRAME_UNITS * SCHED_FRAME_UNITS;
-    return next_frame >= amiga_now(m);
+    if (reg == VPOSR || reg == VHPOSR) {
+        uint64_t next_frame = (m->done + SCHED_FRAME_UNITS - 1) / SCHED_FRAME_UNITS * SCHED_FRAME_UNITS;
+        return next_frame >= amiga_now(m);
+    }
+    return reg == INTREQR && !m->resync && amiga_now(m) < m->horizon;
 }
 
 static void report_odd(Machine *m, uint32_t a)
@@ -99,8 +104,9 @@ uint8_t mem_io_read8(Machine *m, uint32_t address)
     if (is_custom(a)) {
         // A byte read takes the register's high byte at the even address
         // and its low byte at the odd one.
-        catch_up(m);
-        int word = custom_read(m, a & CUSTOM_REG_MASK);
+        uint32_t reg = a & CUSTOM_REG_MASK;
+        if (!reads_without_catch_up(m, reg)) catch_up(m);
+        int word = custom_read(m, reg);
         return (uint8_t)((a & 1) ? word : word >> 8);
     }
     if (hle_in_trap_range(a)) return 0;
@@ -165,8 +171,7 @@ uint16_t mem_read16(Machine *m, uint32_t address)
     if (const uint8_t *p = ram_byte(m, a)) return (uint16_t)(p[0] << 8 | p[1]);
     if (is_custom(a)) {
         uint32_t reg = a & CUSTOM_REG_MASK;
-        if ((reg == VPOSR || reg == VHPOSR) && beam_current(m)) return (uint16_t)custom_read(m, reg);
-        catch_up(m);
+        if (!reads_without_catch_up(m, reg)) catch_up(m);
         return (uint16_t)custom_read(m, reg);
     }
     // CIAs, trap range, unmapped: two byte accesses (at a CIA address the

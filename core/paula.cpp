@@ -148,11 +148,11 @@ static inline int16_t output_side(int32_t sum, int32_t count, int32_t *stage1, i
 uint64_t paula_due(const Machine *m)
 {
     const PaulaState *p = &m->paula;
-    if (!(p->intena & INTF_INTEN)) return UINT64_MAX;
     uint64_t due = UINT64_MAX;
     for (int n = 0; n < PAULA_CHANNELS; n++) {
+        // Disabled requests count too: INTREQR shows them.
         const PaulaChannel *c = &p->channels[n];
-        if (!c->on || !(p->intena & (INTF_AUD0 << n))) continue;
+        if (!c->on) continue;
         // A word is fetched after each low byte; the fetch that finds no
         // words left starts a new pass and raises the interrupt.
         uint64_t period = effective_period(c->per);

@@ -58,8 +58,8 @@ void paula_audio_write(Machine *m, int channel, int sub, uint16_t value);
 void paula_dmacon_changed(Machine *m, uint16_t old_dmacon);
 // Advances all channels and the output by the given number of colour clocks.
 void paula_audio_run(Machine *m, uint64_t colour_clocks);
-// Colour clocks from now until the next audio interrupt that could reach the
-// CPU (an enabled channel starting a new pass), or UINT64_MAX.
+// Colour clocks from now until a channel next raises its interrupt request
+// (starts a new pass), enabled or not, or UINT64_MAX.
 uint64_t paula_due(const Machine *m);
 // One DMA word fetch for a channel (0-3); at the end of a pass it restarts at
 // AUDxLC and raises the channel's interrupt.
