@@ -2,6 +2,7 @@
 // reads, routing to the chips and the once-only reports.
 #include "custom.h"
 #include "custom_regs.h"
+#include "guest_blobs.h"
 #include "machine_harness.h"
 
 #include <gtest/gtest.h>
@@ -165,4 +166,22 @@ TEST(Custom, CopperStrobesRestartTheCopper)
     EXPECT_EQ(m->copper.cop_pc, 0x12000u);
     custom_write(m, COPCON, 2, 0);
     EXPECT_EQ(m->copper.cop_danger, 1);
+}
+
+// Reads of INTREQR and the beam registers skip running the chips where that
+// changes nothing: a program polling them in slices must see every audio
+// request at the same poll as one that runs the chips before each instruction.
+TEST(Custom, PolledRequestsAndBeamMatchARunThatCatchesUpEveryInstruction)
+{
+    MachineHarness sliced, stepped;
+    for (MachineHarness *h : {&sliced, &stepped}) h->load(MachineHarness::ORG, guest_custom_poll, guest_custom_poll_size);
+    for (int f = 0; f < 3; f++) ASSERT_EQ(amiga_run_frame(sliced.m), 0);
+    interp_bind(stepped.m);
+    while (stepped.m->frame_count < sliced.m->frame_count) interp_run(stepped.m, 1, UINT64_MAX);
+    ASSERT_EQ(sliced.long_at(0x2000), 48u);
+    ASSERT_EQ(stepped.long_at(0x2000), 48u);
+    for (uint32_t i = 0; i < 48; i++) {
+        EXPECT_EQ(sliced.long_at(0x2100 + 8 * i), stepped.long_at(0x2100 + 8 * i)) << "beam at request " << i;
+        EXPECT_EQ(sliced.long_at(0x2104 + 8 * i), stepped.long_at(0x2104 + 8 * i)) << "polls for request " << i;
+    }
 }
