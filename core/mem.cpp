@@ -79,6 +79,15 @@ static bool reads_without_catch_up(Machine *m, uint32_t reg)
     return reg == INTREQR && !m->resync && amiga_now(m) < m->horizon;
 }
 
+// The blitter's pointers, modulos, masks, data and controls are only stored
+// until a blit starts (at BLTSIZE, which the chips are run up to): a write to
+// them needs no catch-up, and the CPU goes on in its slice.
+static bool writes_without_catch_up(uint32_t reg)
+{
+    return (reg >= BLTCON0 && reg <= BLTDPTL) || (reg >= BLTCMOD && reg <= BLTDMOD) ||
+           (reg >= BLTCDAT && reg <= BLTADAT);
+}
+
 static void report_odd(Machine *m, uint32_t a)
 {
     if (amiga_log_key_new(m, LOG_KEY_ODD_ACCESS)) amiga_logf(m, "word access at odd address 0x%06X", a);
@@ -126,8 +135,9 @@ void mem_io_write8(Machine *m, uint32_t address, uint8_t value)
     }
     if (is_custom(a)) {
         // The chips see a byte write as the byte on both halves of the bus.
-        catch_up(m);
-        custom_write(m, a & CUSTOM_REG_MASK, (uint16_t)(value * 0x0101), 0);
+        uint32_t reg = a & CUSTOM_REG_MASK;
+        if (!writes_without_catch_up(reg)) catch_up(m);
+        custom_write(m, reg, (uint16_t)(value * 0x0101), 0);
         return;
     }
     if (amiga_log_key_new(m, LOG_KEY_UNMAPPED_WRITE + (a >> 12))) amiga_logf(m, "write to unmapped 0x%06X", a);
@@ -194,8 +204,9 @@ void mem_write16(Machine *m, uint32_t address, uint16_t value)
         return;
     }
     if (is_custom(a)) {
-        catch_up(m);
-        custom_write(m, a & CUSTOM_REG_MASK, value, 0);
+        uint32_t reg = a & CUSTOM_REG_MASK;
+        if (!writes_without_catch_up(reg)) catch_up(m);
+        custom_write(m, reg, value, 0);
         return;
     }
     mem_io_write8(m, a, (uint8_t)(value >> 8));
