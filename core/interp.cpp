@@ -153,13 +153,6 @@ bool interp_hooked(const Machine *m, uint32_t pc)
     return bit >= 0 && (m->hook_bits[bit / 32] >> (bit % 32)) & 1;
 }
 
-// The interpreter's write map follows the machine's watched range: its pages
-// take the write callbacks, which test the range itself.
-static void watch_pages(const Machine *m)
-{
-    if (m->watch_lo < m->watch_hi) m68k_watch_pages(m->watch_lo >> 16, (m->watch_hi - 1) >> 16);
-    else m68k_watch_pages(1, 0);
-}
 
 // Hot path. Every stop condition holds at instruction boundaries, so
 // interrupts, hooks and trap-range entries are exact. The chips are brought
@@ -185,7 +178,8 @@ int interp_run(Machine *m, uint32_t count, uint64_t limit)
             sched_catch_up(m, m->cycles);
             sync_at = sched_horizon(m);
             m->horizon = sync_at;
-            watch_pages(m);
+            // The write callbacks test the watched range themselves.
+            m68k_watch_writes(m->watch_lo, m->watch_hi);
             ipl = custom_ipl(m);
         }
         int mask = (int)m68k_get_interrupt_mask();

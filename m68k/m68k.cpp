@@ -258,8 +258,8 @@ void m68k_init()
     uint8_t *pages[256];
     for (unsigned i = 0; i < 256; i++) pages[i] = m68k.page[i];
     m68k = M68kState{};
-    for (unsigned i = 0; i < 256; i++) m68k.page[i] = m68k.write_page[i] = pages[i];
     m68k.watch_first = 1;  // no page watched
+    for (unsigned i = 0; i < 256; i++) m68k_map_page(i, pages[i]);
     m68k.cpu_type = M68K_CPU_TYPE_68EC020;
     m68k.code_tag = CODE_TAG_NONE;
     m68k.zres = 1;  // all condition codes clear
@@ -503,24 +503,34 @@ unsigned m68k_base_cycles(unsigned opcode) { return m68k_cycle_table[opcode & 0x
 unsigned m68k_reset_cycles() { return m68k.reset_cycles; }
 void m68k_clear_reset_cycles() { m68k.reset_cycles = 0; }
 unsigned m68k_exception_cycles(unsigned vector) { return exception_cycles[vector & 255]; }
-static bool watched(unsigned page)
+// The write map's entry for 4 KB page p: the mapped RAM unless watched.
+static uint8_t *write_entry(unsigned p)
 {
-    return page >= m68k.watch_first && page <= m68k.watch_last;
+    uint8_t *host = m68k.page[p >> (16 - WRITE_PAGE_SHIFT)];
+    if (!host || (p >= m68k.watch_first && p <= m68k.watch_last)) return nullptr;
+    return host + ((p << WRITE_PAGE_SHIFT) & 0xFFFF);
 }
 
 void m68k_map_page(unsigned page, uint8_t *host)
 {
     page &= 255;
     m68k.page[page] = host;
-    m68k.write_page[page] = watched(page) ? nullptr : host;
+    constexpr unsigned PER_PAGE = 1u << (16 - WRITE_PAGE_SHIFT);
+    for (unsigned p = page * PER_PAGE; p < (page + 1) * PER_PAGE; p++) m68k.write_page[p] = write_entry(p);
     m68k.code_tag = CODE_TAG_NONE;
 }
 
-void m68k_watch_pages(unsigned first, unsigned last)
+void m68k_watch_writes(uint32_t lo, uint32_t hi)
 {
+    unsigned first = 1, last = 0;
+    if (lo < hi) {
+        first = (lo & ADDRESS_MASK) >> WRITE_PAGE_SHIFT;
+        last = ((hi - 1) & ADDRESS_MASK) >> WRITE_PAGE_SHIFT;
+    }
     if (first == m68k.watch_first && last == m68k.watch_last) return;
-    for (unsigned p = m68k.watch_first; p <= m68k.watch_last && p < 256; p++) m68k.write_page[p] = m68k.page[p];
+    unsigned old_first = m68k.watch_first, old_last = m68k.watch_last;
     m68k.watch_first = first;
     m68k.watch_last = last;
-    for (unsigned p = first; p <= last && p < 256; p++) m68k.write_page[p] = nullptr;
+    for (unsigned p = old_first; p <= old_last && p < WRITE_PAGES; p++) m68k.write_page[p] = write_entry(p);
+    for (unsigned p = first; p <= last && p < WRITE_PAGES; p++) m68k.write_page[p] = nullptr;
 }

@@ -97,10 +97,11 @@ unsigned m68k_exception_cycles(unsigned vector);
 // at `host` (big-endian bytes as the CPU sees them; reads and writes go there
 // directly), or back to the callbacks when host is null.
 void m68k_map_page(unsigned page, uint8_t *host);
-// Writes to the pages first..last take the write callbacks even where the
+// Writes to addresses [lo, hi) take the write callbacks even where their
 // pages are mapped (reads and instruction fetches stay direct), so the machine
-// sees them; first > last watches none. Replaces the previous watch.
-void m68k_watch_pages(unsigned first, unsigned last);
+// sees them; so do the other writes to the 4 KB pages the range touches. An
+// empty range watches none. Replaces the previous watch.
+void m68k_watch_writes(uint32_t lo, uint32_t hi);
 
 // Disassembles the instruction at `pc` into `out` (at most `size` bytes,
 // always terminated) using the m68k_read_disassembler_* callbacks; returns its

@@ -14,6 +14,12 @@
 #include <type_traits>
 #include <utility>
 
+// Write map pages: 4 KB, so that a watched range costs the callbacks for
+// little more than itself.
+constexpr unsigned WRITE_PAGE_SHIFT = 12;
+constexpr uint32_t WRITE_PAGE_MASK = (1u << WRITE_PAGE_SHIFT) - 1;
+constexpr unsigned WRITE_PAGES = 1u << (24 - WRITE_PAGE_SHIFT);
+
 struct M68kState {
     uint32_t dar[16];            // D0-D7, A0-A7; A7 is the active stack pointer
     uint32_t pc;                 // next word to fetch
@@ -52,10 +58,10 @@ struct M68kState {
     uint32_t code_tag;
     const uint8_t *code_base;
     uint8_t *page[256];          // host RAM for each 64 KB page, or null for the callbacks
-    // Writes go through this map: the same pages, less the watched ones
-    // (m68k_watch_pages), whose writes take the callbacks.
-    uint8_t *write_page[256];
-    unsigned watch_first, watch_last;  // the watched pages; none while first > last
+    // Writes go through this map of 4 KB pages: the mapped RAM, less the
+    // watched pages (m68k_watch_writes), whose writes take the callbacks.
+    uint8_t *write_page[WRITE_PAGES];
+    unsigned watch_first, watch_last;  // the watched 4 KB pages; none while first > last
 };
 
 constexpr uint32_t CODE_TAG_NONE = 2;
@@ -171,8 +177,8 @@ M68K_INLINE uint32_t rd32(uint32_t a)
 M68K_INLINE void wr8(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
-    if (uint8_t *p = m68k.write_page[a >> 16]) {
-        p[a & 0xFFFF] = (uint8_t)v;
+    if (uint8_t *p = m68k.write_page[a >> WRITE_PAGE_SHIFT]) {
+        p[a & WRITE_PAGE_MASK] = (uint8_t)v;
         return;
     }
     m68k_wr8_slow(a, v);
@@ -181,9 +187,9 @@ M68K_INLINE void wr8(uint32_t a, uint32_t v)
 M68K_INLINE void wr16(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
-    uint8_t *p = m68k.write_page[a >> 16];
+    uint8_t *p = m68k.write_page[a >> WRITE_PAGE_SHIFT];
     if (p && !(a & 1)) {
-        p += a & 0xFFFF;
+        p += a & WRITE_PAGE_MASK;
         p[0] = (uint8_t)(v >> 8);
         p[1] = (uint8_t)v;
         return;
@@ -194,9 +200,9 @@ M68K_INLINE void wr16(uint32_t a, uint32_t v)
 M68K_INLINE void wr32(uint32_t a, uint32_t v)
 {
     a &= ADDRESS_MASK;
-    uint8_t *p = m68k.write_page[a >> 16];
-    if (p && !(a & 1) && (a & 0xFFFF) <= 0xFFFC) {
-        p += a & 0xFFFF;
+    uint8_t *p = m68k.write_page[a >> WRITE_PAGE_SHIFT];
+    if (p && !(a & 1) && (a & WRITE_PAGE_MASK) <= WRITE_PAGE_MASK - 3) {
+        p += a & WRITE_PAGE_MASK;
         p[0] = (uint8_t)(v >> 24);
         p[1] = (uint8_t)(v >> 16);
         p[2] = (uint8_t)(v >> 8);
