@@ -10,3 +10,6 @@ target_link_libraries(embercove_cli PUBLIC embercove_disks embercove_video ember
 # Xlib, for an error handler that keeps an X error from ending the program.
 find_package(X11 REQUIRED)
 target_link_libraries(embercove_cli PRIVATE X11::X11)
+# A thread compresses the rewind ring's states.
+find_package(Threads REQUIRED)
+target_link_libraries(embercove_cli PRIVATE Threads::Threads)

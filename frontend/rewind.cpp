@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <system_error>
 
 #include "state.h"
 
@@ -65,67 +66,106 @@ RewindRing::RewindRing(size_t bound, uint32_t every, uint32_t span)
 
 RewindRing::~RewindRing()
 {
-    if (zip_) {
-        deflateEnd(static_cast<z_stream *>(zip_));
-        delete static_cast<z_stream *>(zip_);
+    if (!threaded_) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        quit_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+// raw_ into packed_, at the fastest level: entries are made while the game runs.
+void RewindRing::compress()
+{
+    uLongf length = static_cast<uLongf>(packed_.size());
+    int result = compress2(packed_.data(), &length, raw_.data(), static_cast<uLong>(raw_length_), Z_BEST_SPEED);
+    packed_length_ = result == Z_OK ? length : 0;
+}
+
+void RewindRing::work()
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        wake_.wait(hold, [this] { return pending_ || quit_; });
+        if (quit_) return;
+        hold.unlock();
+        compress();
+        hold.lock();
+        pending_ = false;
+        done_.notify_one();
     }
 }
 
-bool RewindRing::after_frame(const Machine *m, const RecordMark &mark)
+void RewindRing::wait_done()
 {
-    uint32_t frame = amiga_counters(m).frames;
-    bool due = !taken_ || frame - taken_frame_ >= every_;
-    if (busy_) compress_slice(due);
-    if (!due) return false;
-    raw_length_ = state_save(m, raw_.data());
-    fed_ = 0;
-    next_ = RewindEntry{frame, {}, carry_of(m), mark};
-    if (!zip_) zip_ = new z_stream{};
-    z_stream *z = static_cast<z_stream *>(zip_);
-    // The fastest level: entries are made while the game runs.
-    if (deflateInit(z, Z_BEST_SPEED) != Z_OK) return false;
-    z->next_out = packed_.data();
-    z->avail_out = static_cast<uInt>(packed_.size());
-    busy_ = true;
-    taken_ = true;
-    taken_frame_ = frame;
-    compress_slice(false);
-    return true;
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [this] { return !pending_; });
 }
 
-// One frame's share of the state, so that it is done when the next is due;
-// with `finish` all that is left.
-void RewindRing::compress_slice(bool finish)
+// The compressed state joins the ring as its newest entry.
+void RewindRing::publish()
 {
-    z_stream *z = static_cast<z_stream *>(zip_);
-    size_t slice = finish ? raw_length_ - fed_ : raw_length_ / (every_ > 1 ? every_ - 1 : 1) + 1;
-    if (slice > raw_length_ - fed_) slice = raw_length_ - fed_;
-    z->next_in = raw_.data() + fed_;
-    z->avail_in = static_cast<uInt>(slice);
-    fed_ += slice;
-    bool last = fed_ == raw_length_;
-    int result = deflate(z, last ? Z_FINISH : Z_NO_FLUSH);
-    if (!last) return;
     busy_ = false;
-    size_t length = z->total_out;
-    deflateEnd(z);
-    if (result != Z_STREAM_END) return;
-    next_.data.assign(packed_.data(), packed_.data() + length);
+    if (packed_length_ == 0) return;
+    next_.data.assign(packed_.data(), packed_.data() + packed_length_);
     bytes_ += next_.data.size();
     uint32_t frame = next_.frame;
     entries_.push_back(std::move(next_));
     while (!entries_.empty() && (bytes_ > bound_ || frame - entries_.front().frame > span_)) drop_oldest();
 }
 
+bool RewindRing::after_frame(const Machine *m, const RecordMark &mark)
+{
+    uint32_t frame = amiga_counters(m).frames;
+    bool due = !taken_ || frame - taken_frame_ >= every_;
+    if (busy_) {
+        bool finished;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            finished = !pending_;
+        }
+        if (finished || due) {
+            wait_done();
+            publish();
+        }
+    }
+    if (!due) return false;
+    raw_length_ = state_save(m, raw_.data());
+    next_ = RewindEntry{frame, {}, carry_of(m), mark};
+    busy_ = true;
+    taken_ = true;
+    taken_frame_ = frame;
+    if (!threaded_) {
+        // A host that cannot start the thread compresses here.
+        try {
+            worker_ = std::thread(&RewindRing::work, this);
+            threaded_ = true;
+        } catch (const std::system_error &) {
+            compress();
+            publish();
+            return true;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        pending_ = true;
+    }
+    wake_.notify_one();
+    return true;
+}
+
 void RewindRing::settle()
 {
-    if (busy_) compress_slice(true);
+    if (!busy_) return;
+    wait_done();
+    publish();
 }
 
 void RewindRing::clear()
 {
     if (busy_) {
-        deflateEnd(static_cast<z_stream *>(zip_));
+        wait_done();
         busy_ = false;
     }
     entries_.clear();

@@ -4,8 +4,9 @@
 // one shown and drops the newer ones.
 //
 // Compressing a state takes longer than a frame, so a state is taken in one
-// frame and compressed a slice per frame until the next one is due: the
-// window loop never stalls for it.
+// frame and compressed by a worker thread while the game runs on; the entry
+// joins the ring on the main thread once it is done (at the latest when the
+// next state is due). Without the thread it is compressed at once.
 //
 // A state leaves out a few things that only matter for running on (the
 // audio filter's memory, the chips' resynchronisation flag, the frame's DMA
@@ -14,9 +15,12 @@
 // the machine that was there, and a recording replays across a rewind.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "amiga.h"
@@ -51,8 +55,8 @@ public:
     ~RewindRing();
 
     // After a frame has run: takes a state once `every` frames have passed
-    // since the last one (or at the first call), and compresses a slice of
-    // the one being compressed. True when it took one.
+    // since the last one (or at the first call) and hands it to the worker;
+    // the one compressed before joins the ring. True when it took one.
     bool after_frame(const Machine *m, const RecordMark &mark = RecordMark{});
     // Finishes the state being compressed: it becomes the newest entry.
     void settle();
@@ -77,7 +81,10 @@ public:
 
 private:
     void drop_oldest();
-    void compress_slice(bool finish);
+    void compress();
+    void work();
+    void wait_done();
+    void publish();
 
     size_t bound_;
     uint32_t every_, span_;
@@ -87,10 +94,17 @@ private:
     bool taken_ = false;  // a state has been taken since the ring was cleared
     uint32_t taken_frame_ = 0;
 
-    // The state being compressed and its entry, while `busy_`.
+    // The state being compressed and its entry, while `busy_` (main thread).
     bool busy_ = false;
-    size_t raw_length_ = 0, fed_ = 0;
     RewindEntry next_;
-    void *zip_ = nullptr;  // the zlib stream
     std::vector<uint8_t> raw_, packed_;
+    size_t raw_length_ = 0, packed_length_ = 0;  // packed_length_ 0: it did not compress
+
+    // The worker: `pending_` is set by the main thread with a state in raw_,
+    // cleared by the worker once packed_ holds it. raw_ and packed_ belong to
+    // the worker while `pending_` is set.
+    std::thread worker_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    bool pending_ = false, quit_ = false, threaded_ = false;
 };
