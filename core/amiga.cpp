@@ -26,6 +26,7 @@ void amiga_attach(Machine *m, unsigned role, uint8_t *data, int writable)
     slot.data = data;
     slot.writable = writable ? data : nullptr;
     slot.dirty = 0;
+    slot.crc = data && !writable ? amiga_crc32(data, AMIGA_ADF_SIZE) : 0;
 }
 
 uint8_t *amiga_take_dirty(Machine *m, int role)

@@ -99,6 +99,7 @@ struct RoleSlot {
     const uint8_t *data;  // AMIGA_ADF_SIZE bytes, null = no image
     uint8_t *writable;    // the same buffer when it may be written, else null
     uint8_t dirty;        // changed since it was attached
+    uint32_t crc;         // of a read-only image, taken when it was attached (states carry it); else 0
 };
 
 struct HostPointer {

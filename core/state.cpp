@@ -266,10 +266,11 @@ uint32_t get_le32(const uint8_t *p)
 }
 
 // Read-only images identify the state; writable ones may change freely.
+// A read-only image never changes, so its check value is the one taken when
+// it was attached.
 uint32_t image_crc(const Machine *m, int role)
 {
-    const RoleSlot &slot = m->roles[role];
-    return slot.data && !slot.writable ? amiga_crc32(slot.data, AMIGA_ADF_SIZE) : 0;
+    return m->roles[role].crc;
 }
 
 bool name_matches(const uint8_t *stored, const char *name)
