@@ -3,6 +3,11 @@
 
 #include <zlib.h>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include <cstddef>
 #include <cstring>
 #include <system_error>
@@ -85,6 +90,14 @@ void RewindRing::compress()
 
 void RewindRing::work()
 {
+#ifdef __linux__
+    // Only on a core nothing else wants (the game, the GL driver's threads):
+    // a state may take the whole 25 frames to compress, a frame may not wait
+    // for it. When the next state is due the main thread waits for this one,
+    // so the core is idle then and it finishes.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+#endif
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         wake_.wait(hold, [this] { return pending_ || quit_; });
