@@ -229,9 +229,16 @@ static void planar_to_chunky(const DeniseState *d, int w0, int w1, uint8_t *out)
 template <bool Flip>
 static void paint_lores_as(uint32_t *out, const uint8_t *pf, int n, const uint32_t *pal, int am)
 {
-    // Two positions per 16-byte store.
+    // Two positions per 16-byte store, four per round.
     if (!Flip) am = 0;
     int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        uint32_t c0 = pal[pf[k] ^ am], c1 = pal[pf[k + 1] ^ am];
+        uint32_t c2 = pal[pf[k + 2] ^ am], c3 = pal[pf[k + 3] ^ am];
+        Pixels4 v = {c0, c0, c1, c1}, w = {c2, c2, c3, c3};
+        std::memcpy(out + 2 * k, &v, 16);
+        std::memcpy(out + 2 * k + 4, &w, 16);
+    }
     for (; k + 2 <= n; k += 2) {
         uint32_t c0 = pal[pf[k] ^ am], c1 = pal[pf[k + 1] ^ am];
         Pixels4 v = {c0, c0, c1, c1};
