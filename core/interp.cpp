@@ -153,7 +153,6 @@ bool interp_hooked(const Machine *m, uint32_t pc)
     return bit >= 0 && (m->hook_bits[bit / 32] >> (bit % 32)) & 1;
 }
 
-
 // Hot path. Every stop condition holds at instruction boundaries, so
 // interrupts, hooks and trap-range entries are exact. The chips are brought
 // up to date only when the CPU reaches their next event (sched_horizon) or
@@ -276,6 +275,7 @@ static void before_write(unsigned a, unsigned size)
     sched_catch_up(m, start);
     m->resync = 1;
 }
+
 unsigned m68k_read_memory_8(unsigned a)
 {
     unsigned v = mem_read8(interp_m, a);

@@ -38,9 +38,9 @@ uint64_t sched_horizon(Machine *m)
 {
     uint64_t now = m->done;
     uint64_t line_start = now / SCHED_LINE_UNITS * SCHED_LINE_UNITS;
+    m->watch_lo = m->watch_hi = 0;
     // Caught up to a line's first unit, the line has not begun yet (its start
     // work runs with the first unit past it).
-    m->watch_lo = m->watch_hi = 0;
     if (now == line_start) return now + 1;
     uint64_t until = line_start + SCHED_LINE_UNITS;
     int line = (int)((line_start / SCHED_LINE_UNITS) % SCHED_FRAME_LINES);

@@ -503,6 +503,7 @@ unsigned m68k_base_cycles(unsigned opcode) { return m68k_cycle_table[opcode & 0x
 unsigned m68k_reset_cycles() { return m68k.reset_cycles; }
 void m68k_clear_reset_cycles() { m68k.reset_cycles = 0; }
 unsigned m68k_exception_cycles(unsigned vector) { return exception_cycles[vector & 255]; }
+
 // The write map's entry for 4 KB page p: the mapped RAM unless watched.
 static uint8_t *write_entry(unsigned p)
 {
