@@ -55,7 +55,9 @@ TEST_F(AmigaTest, InitZeroesTheRecordExceptSpritesAndDrives)
 
 TEST_F(AmigaTest, AttachFillsTheRoleSlot)
 {
-    static uint8_t image_a[16], image_b[16];
+    // Whole images: a read-only one is read for its check value.
+    static uint8_t image_a[AMIGA_ADF_SIZE], image_b[AMIGA_ADF_SIZE];
+    image_b[100] = 0x5A;
     struct Row {
         unsigned role;
         uint8_t *data;
@@ -74,6 +76,7 @@ TEST_F(AmigaTest, AttachFillsTheRoleSlot)
         EXPECT_EQ(m->roles[row.role].data, row.data);
         EXPECT_EQ(m->roles[row.role].writable, row.writable ? row.data : nullptr);
         EXPECT_EQ(m->roles[row.role].dirty, 0);
+        EXPECT_EQ(m->roles[row.role].crc, row.data && !row.writable ? amiga_crc32(row.data, AMIGA_ADF_SIZE) : 0u);
     }
     EXPECT_EQ(m->fatal, 0u);
 }
