@@ -4,8 +4,8 @@
 #include <zlib.h>
 
 #ifdef __linux__
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include <cstddef>
@@ -91,12 +91,11 @@ void RewindRing::compress()
 void RewindRing::work()
 {
 #ifdef __linux__
-    // Only on a core nothing else wants (the game, the GL driver's threads):
-    // a state may take the whole 25 frames to compress, a frame may not wait
-    // for it. When the next state is due the main thread waits for this one,
-    // so the core is idle then and it finishes.
-    sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    // Below the game and the GL driver's threads: a state may take the whole
+    // 25 frames to compress, a frame may not wait for it. Not the idle class:
+    // on a host whose cores are all busy that would starve the thread, and
+    // the main thread waits for it when the next state is due.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 #endif
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
