@@ -67,16 +67,17 @@ static void catch_up(Machine *m)
 // CPU's time first, so the CPU can go on without looking at the chips again
 // (programs waiting for a line or a request read them in tight loops): the
 // beam registers give the line and position of the CPU's time and the frame's
-// field, which changes only at a frame start; INTREQR changes only at a chip
-// event, and none lies before the slice's horizon. After a register access in
-// the same instruction (`resync`) the horizon may be out of date.
+// field, which changes only at a frame start; INTREQR and DMACONR change only
+// at a chip event (DMACONR at a MOVE to DMACON or a blit's start), and none
+// lies before the slice's horizon. After a register access in the same
+// instruction (`resync`) the horizon may be out of date.
 static bool reads_without_catch_up(Machine *m, uint32_t reg)
 {
     if (reg == VPOSR || reg == VHPOSR) {
         uint64_t next_frame = (m->done + SCHED_FRAME_UNITS - 1) / SCHED_FRAME_UNITS * SCHED_FRAME_UNITS;
         return next_frame >= amiga_now(m);
     }
-    return reg == INTREQR && !m->resync && amiga_now(m) < m->horizon;
+    return (reg == INTREQR || reg == DMACONR) && !m->resync && amiga_now(m) < m->horizon;
 }
 
 // The blitter's pointers, modulos, masks, data and controls are only stored
