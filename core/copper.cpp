@@ -65,15 +65,19 @@ static void copper_move(Machine *m, CopperState *c)
     c->cop_x += 2;
 }
 
-// SKIP compares like WAIT but without the end-of-line clamp, and skips the
-// next instruction when the beam has reached the position.
+// SKIP compares like WAIT but without the end-of-line clamp: whether the
+// beam has reached the position, so that the next instruction is skipped.
+static bool skip_reached(uint16_t ir1, uint16_t ir2, int line, int x)
+{
+    uint32_t vm = vertical_mask(ir2), hm = horizontal_mask(ir2);
+    uint32_t cur_v = (uint32_t)line & vm, wait_v = (uint32_t)(ir1 >> 8) & vm;
+    uint32_t cur_h = (uint32_t)x & hm, wait_h = ir1 & hm;
+    return cur_v > wait_v || (cur_v == wait_v && cur_h >= wait_h);
+}
+
 static void copper_skip(CopperState *c, int line)
 {
-    uint32_t vm = vertical_mask(c->cop_ir2), hm = horizontal_mask(c->cop_ir2);
-    uint32_t cur_v = (uint32_t)line & vm, wait_v = (uint32_t)(c->cop_ir1 >> 8) & vm;
-    uint32_t cur_h = (uint32_t)c->cop_x & hm, wait_h = c->cop_ir1 & hm;
-    if (cur_v > wait_v || (cur_v == wait_v && cur_h >= wait_h))
-        c->cop_pc = (c->cop_pc + 4) & MEM_CHIP_DMA_MASK;
+    if (skip_reached(c->cop_ir1, c->cop_ir2, line, c->cop_x)) c->cop_pc = (c->cop_pc + 4) & MEM_CHIP_DMA_MASK;
     c->cop_x += 2;
 }
 
@@ -185,11 +189,8 @@ int copper_due(const Machine *m, int line, uint32_t *read_lo, uint32_t *read_hi)
                 }
             } else if (!(a.ir2 & 1)) {
                 a.state = COPPER_WAIT_START;
-            } else {
-                uint32_t vm = vertical_mask(a.ir2), hm = horizontal_mask(a.ir2);
-                uint32_t cur_v = (uint32_t)line & vm, wait_v = (uint32_t)(a.ir1 >> 8) & vm;
-                uint32_t cur_h = (uint32_t)a.x & hm, wait_h = a.ir1 & hm;
-                if (cur_v > wait_v || (cur_v == wait_v && cur_h >= wait_h)) a.pc = (a.pc + 4) & MEM_CHIP_DMA_MASK;
+            } else if (skip_reached(a.ir1, a.ir2, line, a.x)) {
+                a.pc = (a.pc + 4) & MEM_CHIP_DMA_MASK;
             }
         }
         a.x += 2;

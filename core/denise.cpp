@@ -136,22 +136,22 @@ static bool line_in_window(const DeniseState *d)
     return (int)d->line >= w.vstart && (int)d->line < w.vstop;
 }
 
-static FetchUnit fetch_unit(const DeniseState *d)
-{
-    bool hires = is_hires(d);
-    int start = d->ddfstrt & 0xFC;
-    switch (d->fmode & 3) {
-    case 0: return hires ? FetchUnit{(d->ddfstrt + 7) & 0xF8, 8, 2, 4, 0} : FetchUnit{start, 8, 1, 8, 0};
-    case 3: return hires ? FetchUnit{start, 16, 4, 8, 2} : FetchUnit{start, 32, 4, 8, 2};
-    default: return hires ? FetchUnit{start, 8, 2, 8, 1} : FetchUnit{start, 16, 2, 8, 1};
-    }
-}
-
-// The colour clock of the fetch's start, as fetch_unit gives it. Hot path:
-// asked at every display write.
+// The colour clock of the fetch's start. Hot path: asked at every display
+// write.
 static inline int fetch_start(const DeniseState *d)
 {
     return (d->fmode & 3) == 0 && is_hires(d) ? (d->ddfstrt + 7) & 0xF8 : d->ddfstrt & 0xFC;
+}
+
+static FetchUnit fetch_unit(const DeniseState *d)
+{
+    bool hires = is_hires(d);
+    int start = fetch_start(d);
+    switch (d->fmode & 3) {
+    case 0: return hires ? FetchUnit{start, 8, 2, 4, 0} : FetchUnit{start, 8, 1, 8, 0};
+    case 3: return hires ? FetchUnit{start, 16, 4, 8, 2} : FetchUnit{start, 32, 4, 8, 2};
+    default: return hires ? FetchUnit{start, 8, 2, 8, 1} : FetchUnit{start, 16, 2, 8, 1};
+    }
 }
 
 static void update_vertical(DeniseSprite *s)
@@ -229,7 +229,7 @@ static void planar_to_chunky(const DeniseState *d, int w0, int w1, uint8_t *out)
 template <bool Flip>
 static void paint_lores_as(uint32_t *out, const uint8_t *pf, int n, const uint32_t *pal, int am)
 {
-    // Two positions per 16-byte store, four per round.
+    // Two positions per 16-byte store, four per round; the last few one at a time.
     if (!Flip) am = 0;
     int k = 0;
     for (; k + 4 <= n; k += 4) {
@@ -238,11 +238,6 @@ static void paint_lores_as(uint32_t *out, const uint8_t *pf, int n, const uint32
         Pixels4 v = {c0, c0, c1, c1}, w = {c2, c2, c3, c3};
         std::memcpy(out + 2 * k, &v, 16);
         std::memcpy(out + 2 * k + 4, &w, 16);
-    }
-    for (; k + 2 <= n; k += 2) {
-        uint32_t c0 = pal[pf[k] ^ am], c1 = pal[pf[k + 1] ^ am];
-        Pixels4 v = {c0, c0, c1, c1};
-        std::memcpy(out + 2 * k, &v, 16);
     }
     for (; k < n; k++) {
         uint64_t c = pal[pf[k] ^ am];
@@ -585,11 +580,10 @@ static void read_plane(const Machine *m, uint16_t *row, uint32_t pt, int words)
 
 // The whole line's bitplane data, taken at the first position that reaches
 // the fetch start, with the registers as they stand then.
-[[gnu::noinline]] static void fetch_line(Machine *m, int hpos)
+[[gnu::noinline]] static void fetch_line(Machine *m)
 {
     DeniseState *d = &m->denise;
     FetchUnit u = fetch_unit(d);
-    if (hpos < u.start) return;
     draw_due(m);
     d->fetch_state = -1;
     uint16_t c0 = d->bplcon0;
@@ -654,7 +648,7 @@ int denise_due(const Machine *m)
 void denise_render_to(Machine *m, int hpos)
 {
     DeniseState *d = &m->denise;
-    if (d->fetch_state == 0 && hpos >= fetch_start(d)) fetch_line(m, hpos);
+    if (d->fetch_state == 0 && hpos >= fetch_start(d)) fetch_line(m);
     if (d->fetch_state == 1 && d->fetch_end >= 0 && (hpos >= d->fetch_end || hpos > 226)) add_modulos(d);
     int to = 2 * hpos + 1;
     if (to > LINE_END_X) to = LINE_END_X;

@@ -137,10 +137,7 @@ bool RewindRing::after_frame(const Machine *m, const RecordMark &mark)
             std::lock_guard<std::mutex> hold(lock_);
             finished = !pending_;
         }
-        if (finished || due) {
-            wait_done();
-            publish();
-        }
+        if (finished || due) settle();
     }
     if (!due) return false;
     raw_length_ = state_save(m, raw_.data());
